@@ -1,5 +1,50 @@
 #pragma once
-// The live audio output.
+// The live audio output: the libao device, the decoder settings pushed before playing,
+// and one decoded chunk at a time.
 
+#include <cstdint>
+
+#include <ao/ao.h>
+
+/// Bytes the decoder renders per chunk of playback.
+inline constexpr int MIX_BUFFER_SIZE = 8192;
+
+/// The open live device; valid while audio_active is 1.
+extern ao_device *audio_device;
+/// 1 from a successful open until the device is closed (song end, pause, stop, close).
+extern int audio_active;
+/// Bytes handed to the device since the current playback started.
+extern uint64_t bytes_played;
+/// Bits per sample asked of the decoder: 16 for playback, WAVE and raw, 32 for AIFF.
+extern int sample_bits;
+/// What the decoder renders into during playback.
+extern unsigned char mix_buffer[MIX_BUFFER_SIZE];
 /// libao short name of the driver chosen on the command line; null for libao's default.
 extern const char *driver_name;
+
+/// The sample rate that reaches the decoder, the device and the elapsed-time arithmetic:
+/// settings.sample_rate when it is one the program offers, else 44100. The record keeps
+/// whatever a damaged settings file held.
+int32_t effective_sample_rate();
+
+/// The channel count that reaches the decoder, the device and the arithmetic: 1 or 2
+/// from settings.channel_count, 2 for any other value.
+int32_t effective_channel_count();
+
+/// Pushes settings and sample_bits into the decoder and sets the loaded module's master
+/// volume. Needs a loaded module.
+void apply_decoder_settings();
+
+/// Opens the live device at 16 bits with the settings' rate and channels and applies
+/// the decoder settings. libao must be initialised. Returns 1 when open, else 0.
+int open_audio_output();
+
+/// Closes the device if it is open, then shuts libao down.
+void close_audio_output();
+
+/// Plays one decoded chunk when the device is open; closes it when the song has ended.
+void play_chunk();
+
+/// Why the last open_audio_output failed, for "Error opening audio: %s\n": the driver's
+/// short name and libao's reason.
+const char *audio_open_failure();
