@@ -1,0 +1,217 @@
+#include "export/sndfile_writer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "export/encode_queue.h"
+#include "test_support.h"
+
+namespace {
+
+// Values whose every byte differs, the extremes, and negative values with low bits set,
+// where rounding to fewer bits would differ from keeping the top ones.
+constexpr int32_t PROBES[] = {0,           -1,          1,          0x12345678,
+                              -0x12345678, INT32_MAX,   INT32_MIN,  0x00008000,
+                              -0x00008001, 0x7fff7fff,  0x000000ff, -0x00000100,
+                              0x01020304,  -0x7f010203, 0x00800000, 0x7f7f0000};
+
+std::vector<int32_t> probe_rounds(int rounds) {
+    std::vector<int32_t> samples;
+    for (int round = 0; round < rounds; ++round)
+        samples.insert(samples.end(), std::begin(PROBES), std::end(PROBES));
+    return samples;
+}
+
+TEST(SndfileWriterTest, FlacKeepsEverySampleAndTheTags) {
+    struct flac_case {
+        int subtype;
+        int bits; // of the samples handed over
+        int channels;
+        int rate;
+        double compression;
+        const char *title;
+        const char *comment;
+    } cases[] = {
+        {SF_FORMAT_PCM_16, 16, 2, 44100, 0.5, "Song Title", "line one\nline two"},
+        {SF_FORMAT_PCM_24, 32, 1, 22050, -1, "", nullptr},
+        {SF_FORMAT_PCM_16, 16, 1, 11025, 1.0, nullptr, ""},
+    };
+    for (const flac_case &c : cases) {
+        SCOPED_TRACE(c.bits);
+        temp_dir dir;
+        std::string path = dir.file("out.flac");
+        std::vector<int32_t> wide = probe_rounds(4 * c.channels);
+        std::vector<int16_t> narrow;
+        for (int32_t value : wide)
+            narrow.push_back(static_cast<int16_t>(value >> 16));
+        captured_output printed = capture_output([&] {
+            sound_writer *writer = sound_writer_open(
+                path.c_str(), {SF_FORMAT_FLAC | c.subtype, c.channels, c.rate, c.compression},
+                c.title, c.comment);
+            ASSERT_NE(writer, nullptr);
+            // Two writes, so that the file is more than one chunk.
+            size_t half = wide.size() / 2;
+            if (c.bits == 32) {
+                EXPECT_EQ(sound_writer_write32(writer, wide.data(), half), 1);
+                EXPECT_EQ(sound_writer_write32(writer, wide.data() + half, wide.size() - half), 1);
+            } else {
+                EXPECT_EQ(sound_writer_write16(writer, narrow.data(), half), 1);
+                EXPECT_EQ(sound_writer_write16(writer, narrow.data() + half, narrow.size() - half),
+                          1);
+            }
+            EXPECT_EQ(sound_writer_finish(writer), 1);
+        });
+        EXPECT_EQ(printed.err, "");
+
+        read_back got = read_aiff(path);
+        EXPECT_EQ(got.info.format, SF_FORMAT_FLAC | c.subtype);
+        EXPECT_EQ(got.info.channels, c.channels);
+        EXPECT_EQ(got.info.samplerate, c.rate);
+        ASSERT_EQ(got.samples.size(), wide.size());
+        int shift = c.subtype == SF_FORMAT_PCM_24 ? 8 : 16;
+        for (size_t i = 0; i < wide.size(); ++i)
+            ASSERT_EQ(got.samples[i],
+                      static_cast<int32_t>(static_cast<uint32_t>(wide[i] >> shift) << shift))
+                << "sample " << i;
+        // An empty or missing text is no tag at all.
+        bool has_title = c.title != nullptr && c.title[0] != '\0';
+        bool has_comment = c.comment != nullptr && c.comment[0] != '\0';
+        EXPECT_EQ(got.title, has_title ? std::optional<std::string>(c.title) : std::nullopt);
+        EXPECT_EQ(got.comment, has_comment ? std::optional<std::string>(c.comment) : std::nullopt);
+    }
+}
+
+TEST(SndfileWriterTest, LossyFormatsHoldTheirFormatAndLength) {
+    struct lossy_case {
+        int format;
+        int channels;
+        int rate;
+        sf_count_t slack; // frames an encoder may add at the ends
+    } cases[] = {
+        {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 0},
+        {SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000, 960},
+        {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 22050, 2 * 1152},
+    };
+    for (const lossy_case &c : cases) {
+        SCOPED_TRACE(c.format);
+        temp_dir dir;
+        std::string path = dir.file("out");
+        // One second of a quiet saw.
+        std::vector<int16_t> samples(static_cast<size_t>(c.rate * c.channels));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>((i * 37) % 8000 - 4000);
+        sound_writer *writer =
+            sound_writer_open(path.c_str(), {c.format, c.channels, c.rate, -1}, "Title", "Comment");
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(sound_writer_write16(writer, samples.data(), samples.size()), 1);
+        EXPECT_GT(sound_writer_bytes(writer), 0u);
+        EXPECT_EQ(sound_writer_finish(writer), 1);
+
+        read_back got = read_aiff(path);
+        EXPECT_EQ(got.info.format, c.format);
+        EXPECT_EQ(got.info.channels, c.channels);
+        EXPECT_EQ(got.info.samplerate, c.rate);
+        EXPECT_GE(got.info.frames, c.rate);
+        EXPECT_LE(got.info.frames, c.rate + c.slack);
+        EXPECT_EQ(got.title, "Title");
+        EXPECT_EQ(got.comment, "Comment");
+    }
+}
+
+TEST(SndfileWriterTest, FailuresSayWhy) {
+    temp_dir dir;
+    std::string missing = dir.file("no/such/dir.flac");
+    captured_output printed = capture_output([&] {
+        EXPECT_EQ(sound_writer_open(missing.c_str(),
+                                    {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, -1}, "t", "c"),
+                  nullptr);
+    });
+    EXPECT_EQ(printed.err,
+              ">>> ERROR: CAN'T open(\"" + missing + "\"): No such file or directory\n");
+
+    // Opus has no 44.1 kHz: libsndfile refuses the format, and the file stays, empty.
+    std::string opus = dir.file("out.opus");
+    printed = capture_output([&] {
+        EXPECT_EQ(sound_writer_open(opus.c_str(), {SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 44100, -1},
+                                    "t", "c"),
+                  nullptr);
+    });
+    EXPECT_EQ(printed.err.rfind(">>> ERROR: CAN'T write \"" + opus + "\": ", 0), 0u) << printed.err;
+    EXPECT_EQ(read_file(opus), "");
+}
+
+// The queue hands over pieces of any size, the encoder thread writes them in order.
+TEST(EncodeQueueTest, EveryPieceArrivesInOrder) {
+    for (int bits : {16, 32}) {
+        SCOPED_TRACE(bits);
+        temp_dir dir;
+        std::string path = dir.file("queued.flac");
+        int subtype = bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
+        sound_writer *writer = sound_writer_open(
+            path.c_str(), {SF_FORMAT_FLAC | subtype, 2, 44100, 0.5}, "q", nullptr);
+        ASSERT_NE(writer, nullptr);
+        encode_queue *queue = encode_queue_start(writer, bits);
+        std::vector<int32_t> sent;
+        // Pieces from one frame to several queue chunks long, more than the queue holds.
+        const size_t frames_per_piece[] = {1, 700, 5000, 40000, 3, 16384, 90000, 12};
+        uint32_t value = 12345;
+        for (int round = 0; round < 3; ++round) {
+            for (size_t frames : frames_per_piece) {
+                std::vector<unsigned char> bytes;
+                for (size_t i = 0; i < frames * 2; ++i) {
+                    value = value * 1103515245u + 12345u;
+                    auto sample = static_cast<int32_t>(value);
+                    if (bits == 16) {
+                        auto narrow = static_cast<int16_t>(sample >> 16);
+                        sent.push_back(static_cast<int32_t>(narrow) * 65536);
+                        auto *raw = reinterpret_cast<unsigned char *>(&narrow);
+                        bytes.insert(bytes.end(), raw, raw + 2);
+                    } else {
+                        sent.push_back(
+                            static_cast<int32_t>(static_cast<uint32_t>(sample) & 0xffffff00u));
+                        auto *raw = reinterpret_cast<unsigned char *>(&sample);
+                        bytes.insert(bytes.end(), raw, raw + 4);
+                    }
+                }
+                ASSERT_EQ(encode_queue_push(queue, bytes.data(), bytes.size()), 1);
+            }
+        }
+        EXPECT_EQ(encode_queue_finish(queue), 1);
+        EXPECT_EQ(sound_writer_finish(writer), 1);
+        read_back got = read_aiff(path);
+        ASSERT_EQ(got.samples.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i)
+            ASSERT_EQ(got.samples[i], sent[i]) << "sample " << i;
+    }
+}
+
+// A write that fails (here: a partial frame) stops the queue, and every later push says so.
+TEST(EncodeQueueTest, AFailedWriteIsReported) {
+    temp_dir dir;
+    std::string path = dir.file("failed.flac");
+    sound_writer *writer =
+        sound_writer_open(path.c_str(), {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, -1}, "", "");
+    ASSERT_NE(writer, nullptr);
+    std::vector<int16_t> samples(3000, 100);
+    auto *bytes = reinterpret_cast<const unsigned char *>(samples.data());
+    captured_output printed = capture_output([&] {
+        encode_queue *queue = encode_queue_start(writer, 16);
+        EXPECT_EQ(encode_queue_push(queue, bytes, 6), 1); // three samples: half a frame too many
+        int later = 1;
+        // The failure reaches the exporter at one of its next pushes at the latest once the
+        // thread has taken the piece; the queue ends all the same.
+        for (int i = 0; i < 100 && later == 1; ++i)
+            later = encode_queue_push(queue, bytes, 4000);
+        int finished = encode_queue_finish(queue);
+        EXPECT_EQ(finished, 0);
+    });
+    sound_writer_finish(writer);
+    EXPECT_NE(printed.err.find(">>> ERROR: CAN'T write \"" + path + "\": "), std::string::npos)
+        << printed.err;
+}
+
+} // namespace
