@@ -15,6 +15,7 @@
 #include "export/song_text.h"
 #include "export/wave_export.h"
 #include "playback/module_loader.h"
+#include "playback/module_state.h"
 
 namespace {
 
@@ -33,7 +34,29 @@ namespace {
     std::exit(0);
 }
 
+// The range asked for must lie within the song: the decoder ignores a seek past its last
+// order and would export the whole song instead. A stop at the order after the last is
+// the song's end.
+bool export_range_fits() {
+    int orders = module_order_count();
+    if (static_cast<int64_t>(start_order) >= orders) {
+        log_error("-a %u is past the song's last order, %d\n", static_cast<unsigned>(start_order),
+                  orders - 1);
+        return false;
+    }
+    if (stop_order > orders) {
+        log_error("-z %d is past the song's end, order %d\n", static_cast<int>(stop_order),
+                  orders);
+        return false;
+    }
+    return true;
+}
+
 [[noreturn]] void run_batch_export() {
+    if (!export_range_fits()) {
+        unload_module();
+        std::exit(2);
+    }
     // From here on a signal only stops the export, which then finishes its file; the job
     // reports the interruption itself.
     install_exit_signal_handler();
@@ -59,17 +82,22 @@ namespace {
     }
 }
 
-void write_name_list(const char *path, void (*list)(int fd, const char *file_name)) {
+// Returns 0 when the list could not be written (reported), else 1.
+int write_name_list(const char *path, int (*list)(int fd, const char *file_name)) {
     if (output_is_module_file(path))
-        return;
+        return 0;
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         log_system_error("open", path);
         log_error("file creation error.\n");
-        return;
+        return 0;
     }
-    list(fd, path);
-    close(fd);
+    int written = list(fd, path);
+    if (close(fd) != 0 && written != 0) {
+        log_system_error("write", path);
+        written = 0;
+    }
+    return written;
 }
 
 } // namespace
@@ -79,15 +107,18 @@ void run_batch_jobs() {
         run_describe_job();
     if (startup.output_path != nullptr)
         run_batch_export();
+    // Each text is written even when one before it failed; any failure fails the job.
+    bool written = true;
     if (startup.message_file != nullptr)
-        save_message(startup.message_file);
+        written = save_message(startup.message_file) != 0 && written;
     if (startup.sample_names_file != nullptr)
-        write_name_list(startup.sample_names_file, write_sample_names);
+        written = write_name_list(startup.sample_names_file, write_sample_names) != 0 && written;
     if (startup.instrument_names_file != nullptr)
-        write_name_list(startup.instrument_names_file, write_instrument_names);
+        written =
+            write_name_list(startup.instrument_names_file, write_instrument_names) != 0 && written;
     if (startup.message_file != nullptr || startup.sample_names_file != nullptr ||
         startup.instrument_names_file != nullptr) {
         unload_module();
-        std::exit(0);
+        std::exit(written ? 0 : 2);
     }
 }

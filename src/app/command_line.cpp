@@ -1,10 +1,12 @@
 #include "app/command_line.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "console/log.h"
 #include "console/text.h"
 #include "export/compressed_formats.h"
 #include "playback/audio_output.h"
@@ -137,24 +139,49 @@ void option_save(char, const char *) {
     startup.want_save = 1;
 }
 
-void option_start(char, const char *argument) {
-    int32_t position = text_to_int(argument);
-    start_order = position < 1 ? 0 : static_cast<uint32_t>(position);
+// Set by a handler that refused its argument (after saying why): the program ends.
+bool option_refused = false;
+
+// An order position: a whole number, of which every one below 1 means the first order.
+bool read_order(char letter, const char *argument, long &position) {
+    if (parse_whole_number(argument, LONG_MIN, INT32_MAX, position))
+        return true;
+    log_error("-%c takes an order number, not \"%s\"\n", letter, argument);
+    option_refused = true;
+    return false;
 }
 
-void option_stop(char, const char *argument) {
-    int32_t position = text_to_int(argument);
-    // Compared with the start as it stands now: a later -a is not compared.
-    stop_order = static_cast<int64_t>(position) > static_cast<int64_t>(start_order) ? position : -1;
+void option_start(char, const char *argument) {
+    long position = 0;
+    if (read_order('a', argument, position))
+        start_order = position < 1 ? 0 : static_cast<uint32_t>(position);
 }
+
+// Whether the stop comes after the start is judged once every option is read.
+void option_stop(char, const char *argument) {
+    long position = 0;
+    if (read_order('z', argument, position))
+        stop_order = position < 1 ? -1 : static_cast<int32_t>(position);
+}
+
+// The -f word that chose the format, while no -o extension has chosen another since.
+const char *format_option = nullptr;
 
 void option_output(char, const char *argument) {
     startup.output_path = argument;
+    int kind = startup.export_kind;
     kind_from_output_path(argument);
+    if (format_option != nullptr && startup.export_kind != kind &&
+        startup.export_kind != EXPORT_UNKNOWN)
+        log_warning("the extension of \"%s\" chooses another format than -f %s: the "
+                    "extension wins\n",
+                    argument, format_option);
+    format_option = nullptr;
 }
 
 void option_format(char, const char *argument) {
     kind_from_format_name(argument);
+    format_option = argument;
 }
 void option_message(char, const char *argument) {
     startup.message_file = argument;
@@ -170,7 +197,10 @@ void option_describe(char, const char *) {
 }
 
 void option_loops(char, const char *argument) {
-    loop_count = text_to_int(argument);
+    if (parse_loop_count(argument, loop_count))
+        return;
+    log_error("-l takes %s, not \"%s\"\n", LOOP_COUNT_RANGE, argument);
+    option_refused = true;
 }
 
 void option_fade(char, const char *argument) {
@@ -264,6 +294,8 @@ int is_help_request(int argc, char **argv) {
 }
 
 int read_command_line(int argc, char **argv) {
+    option_refused = false;
+    format_option = nullptr;
     for (int i = 1; i < argc; ++i) {
         char *word = argv[i];
         if (word[0] != '-' && word[0] != '+') {
@@ -283,6 +315,14 @@ int read_command_line(int argc, char **argv) {
             argument = argv[++i];
         }
         option->handler(word[0], argument);
+        if (option_refused)
+            return COMMAND_LINE_REFUSED;
+    }
+    // An end before the start would cut the export after its first chunk.
+    if (stop_order > 0 && static_cast<int64_t>(stop_order) <= static_cast<int64_t>(start_order)) {
+        log_error("-z %d is not after -a %u\n", static_cast<int>(stop_order),
+                  static_cast<unsigned>(start_order));
+        return COMMAND_LINE_REFUSED;
     }
     return COMMAND_LINE_DONE;
 }

@@ -21,14 +21,20 @@ struct startup_choices {
 extern startup_choices startup;
 
 /// Results of read_command_line.
-enum command_line_result { COMMAND_LINE_DONE = 0, COMMAND_LINE_VERSION = 1 };
+enum command_line_result {
+    COMMAND_LINE_DONE = 0,
+    COMMAND_LINE_VERSION = 1,
+    COMMAND_LINE_REFUSED = 2, ///< a word was refused, with a message: the program ends (status 2)
+};
 
 /// 1 when the words are exactly one "--help" or "-h", else 0.
 int is_help_request(int argc, char **argv);
 
 /// Reads argv[1..argc-1] into settings, the loaded-module state, driver_name and
-/// startup. Returns COMMAND_LINE_VERSION as soon as -V is read (later words unread),
-/// else COMMAND_LINE_DONE. The words are borrowed, never copied.
+/// startup. Returns COMMAND_LINE_VERSION as soon as -V is read (later words unread);
+/// COMMAND_LINE_REFUSED, after saying why on standard error, for a number that is no
+/// whole number in its range (-l, -a, -z) or a -z that is not after -a; else
+/// COMMAND_LINE_DONE. The words are borrowed, never copied.
 int read_command_line(int argc, char **argv);
 
 /// Writes the usage text for program_name to standard error.

@@ -106,15 +106,10 @@ TEST(CommandLineTest, OptionTable) {
              EXPECT_EQ(std::memcmp(&settings, &defaults, sizeof defaults), 0);
              EXPECT_EQ(startup.show_status, 1);
          }},
-        {{"-a", "7", "-z", "5"},
+        {{"-a", "5", "-z", "7"},
          [] {
-             EXPECT_EQ(start_order, 7u);
-             EXPECT_EQ(stop_order, -1);
-         }},
-        {{"-z", "5", "-a", "7"},
-         [] {
-             EXPECT_EQ(start_order, 7u);
-             EXPECT_EQ(stop_order, 5);
+             EXPECT_EQ(start_order, 5u);
+             EXPECT_EQ(stop_order, 7);
          }},
         {{"-a", "-3", "-z", "2"},
          [] {
@@ -127,7 +122,8 @@ TEST(CommandLineTest, OptionTable) {
         {{"-O", "null"}, [] { EXPECT_STREQ(driver_name, "null"); }},
         {{"-l", "1"}, [] { EXPECT_EQ(loop_count, 1); }},
         {{"-l", "-1"}, [] { EXPECT_EQ(loop_count, -1); }},
-        {{"-l", "twice"}, [] { EXPECT_EQ(loop_count, 0); }},
+        {{"-l", "1000000"}, [] { EXPECT_EQ(loop_count, 1000000); }},
+        {{"-z", "0"}, [] { EXPECT_EQ(stop_order, -1); }},
         // Neither is part of the settings record, so -d leaves them.
         {{"-l", "2", "-F", "4", "-d"},
          [] {
@@ -174,6 +170,49 @@ TEST(CommandLineTest, OptionTable) {
         EXPECT_EQ(parse(c.words).result, COMMAND_LINE_DONE);
         c.check();
     }
+}
+
+// Numbers are whole numbers in their range or refused, before anything is played or
+// written; so is an end that does not come after the start, in either order of words.
+TEST(CommandLineTest, NumbersOutOfRangeAreRefused) {
+    const std::string loops_range = "a whole number from -1 (for ever) to 1000000";
+    struct refused_case {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"-l", "twice"}, ">>> ERROR: -l takes " + loops_range + ", not \"twice\"\n"},
+        {{"-l", "99999999999"}, ">>> ERROR: -l takes " + loops_range + ", not \"99999999999\"\n"},
+        {{"-l", "2147483648"}, ">>> ERROR: -l takes " + loops_range + ", not \"2147483648\"\n"},
+        {{"-l", "4294967297"}, ">>> ERROR: -l takes " + loops_range + ", not \"4294967297\"\n"},
+        {{"-l", "1000001"}, ">>> ERROR: -l takes " + loops_range + ", not \"1000001\"\n"},
+        {{"-l", "-2"}, ">>> ERROR: -l takes " + loops_range + ", not \"-2\"\n"},
+        {{"-l", ""}, ">>> ERROR: -l takes " + loops_range + ", not \"\"\n"},
+        {{"-l", " 3"}, ">>> ERROR: -l takes " + loops_range + ", not \" 3\"\n"},
+        {{"-a", "abc"}, ">>> ERROR: -a takes an order number, not \"abc\"\n"},
+        {{"-z", "12x"}, ">>> ERROR: -z takes an order number, not \"12x\"\n"},
+        {{"-a", "99999999999"}, ">>> ERROR: -a takes an order number, not \"99999999999\"\n"},
+        {{"-a", "7", "-z", "5"}, ">>> ERROR: -z 5 is not after -a 7\n"},
+        {{"-z", "5", "-a", "7"}, ">>> ERROR: -z 5 is not after -a 7\n"},
+        {{"-a", "3", "-z", "3"}, ">>> ERROR: -z 3 is not after -a 3\n"},
+    };
+    for (const refused_case &c : cases) {
+        SCOPED_TRACE(c.words.back());
+        parsed p = parse(c.words);
+        EXPECT_EQ(p.result, COMMAND_LINE_REFUSED);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+// -f names a format that a later -o extension overrides: the user is told which wins.
+TEST(CommandLineTest, AFormatOverriddenByTheExtensionIsWarnedOf) {
+    parsed p = parse({"-f", "wav", "-o", "out.flac"});
+    EXPECT_EQ(startup.export_kind, EXPORT_FLAC);
+    EXPECT_EQ(p.err, ">>> WARNING: the extension of \"out.flac\" chooses another format than -f "
+                     "wav: the extension wins\n");
+    // The same format, an extension that chooses none, or -f after -o: nothing to tell.
+    EXPECT_EQ(parse({"-f", "flac", "-o", "out.flac"}).err, "");
+    EXPECT_EQ(parse({"-f", "wav", "-o", "noextension"}).err, "");
+    EXPECT_EQ(parse({"-o", "out.flac", "-f", "wav"}).err, "");
 }
 
 TEST(CommandLineTest, VersionStopsReading) {

@@ -13,6 +13,7 @@
 
 int main(int argc, char **argv) {
     open_missing_standard_descriptors();
+    catch_file_size_signal();
     if (is_help_request(argc, argv)) {
         print_usage(argv[0]);
         return 0;
@@ -20,9 +21,12 @@ int main(int argc, char **argv) {
     exit_set_cleanup(release_everything);
     prepare_console_input();
     load_settings(settings);
-    if (read_command_line(argc, argv) == COMMAND_LINE_VERSION) {
+    int read = read_command_line(argc, argv);
+    if (read == COMMAND_LINE_VERSION) {
         print_version();
         return 0;
     }
+    if (read == COMMAND_LINE_REFUSED)
+        return 2;
     run_startup();
 }

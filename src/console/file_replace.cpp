@@ -95,24 +95,19 @@ int begin_replacement(file_replacement &replacement, const char *path, mode_t ne
                       const char **call) {
     replacement = file_replacement{};
     *call = "open";
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        // A device or a pipe is written in place: renaming over it would put a plain file
+        // where the device was. Asked of the path itself, since a link such as /dev/stdout
+        // may lead to a pipe that has no name to follow.
+        replacement.fd = open(path, O_WRONLY | O_TRUNC);
+        return replacement.fd >= 0 ? 1 : 0;
+    }
     replacement.target = follow_links(path);
     if (replacement.target == nullptr)
         return 0;
     mode_t mode = without_umask(new_mode);
-    struct stat status;
     bool exists = stat(replacement.target, &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) {
-        // A device or a pipe is written in place: renaming over it would put a plain file
-        // where the device was.
-        replacement.fd = open(replacement.target, O_WRONLY | O_TRUNC);
-        if (replacement.fd < 0) {
-            int error_number = errno;
-            release(replacement);
-            errno = error_number;
-            return 0;
-        }
-        return 1;
-    }
     if (exists) {
         // The user's own say on the file: a read-only file is not replaced behind it.
         if (access(replacement.target, W_OK) != 0) {

@@ -41,6 +41,14 @@ void install_exit_signal_handler() {
         sigaction(signal_number, &action, nullptr);
 }
 
+void catch_file_size_signal() {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void fill_exit_signal_set(sigset_t *set) {
     sigemptyset(set);
     for (int signal_number : EXIT_SIGNALS)

@@ -22,6 +22,12 @@ void exit_set_cleanup(void (*cleanup)());
 /// waiting place gets to check exit_if_signalled.
 void install_exit_signal_handler();
 
+/// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, reported as any
+/// failed write is, instead of ending the program with SIGXFSZ and a half-written file.
+/// A caught signal, unlike an ignored one, goes back to its default in programs the
+/// shell's exec starts.
+void catch_file_size_signal();
+
 /// Fills set with exactly the signals the exit handler catches, for waits that let them
 /// through only while they sleep.
 void fill_exit_signal_set(sigset_t *set);

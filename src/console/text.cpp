@@ -1,5 +1,7 @@
 #include "console/text.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 
 char *copy_string(const char *text) {
@@ -36,4 +38,18 @@ int32_t text_to_int(const char *text) {
 
 uint32_t text_to_uint(const char *text) {
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+}
+
+int parse_whole_number(const char *text, long lower, long upper, long &value) {
+    // strtol alone would take leading blanks and a number followed by anything.
+    const char *digits = text[0] == '-' || text[0] == '+' ? text + 1 : text;
+    if (std::isdigit(static_cast<unsigned char>(digits[0])) == 0)
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    long number = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || number < lower || number > upper)
+        return 0;
+    value = number;
+    return 1;
 }

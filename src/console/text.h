@@ -25,5 +25,10 @@ char *join_path(const char *directory, const char *name);
 /// to the first other character; no digits give 0. Out-of-range values wrap to 32 bits.
 int32_t text_to_int(const char *text);
 
+/// Reads all of text as a decimal whole number (an optional sign, then digits) from lower
+/// to upper into value. Returns 1; 0 with value unchanged for anything else: no digits,
+/// other characters, blanks, a number out of range or too large to hold.
+int parse_whole_number(const char *text, long lower, long upper, long &value);
+
 /// Converts text as strtoul in base 10 does (a sign is accepted and negates), cut to 32 bits.
 uint32_t text_to_uint(const char *text);

@@ -9,14 +9,11 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/text.h"
-#include "export/fade_out.h"
-#include "export/loop_guard.h"
-#include "export/output_guard.h"
+#include "export/export_file.h"
+#include "export/render_loop.h"
 #include "export/sndfile_writer.h"
 #include "export/song_text.h"
-#include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
-#include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
 
@@ -25,8 +22,9 @@ namespace {
 constexpr int AIFF_CHUNK_BYTES = 65536;
 constexpr int BYTES_PER_SAMPLE = 4;
 
-// The one buffer every chunk is rendered into: nothing is allocated per chunk.
-int32_t aiff_buffer[AIFF_CHUNK_BYTES / BYTES_PER_SAMPLE];
+// Room for the header and the texts (NAME and ANNO of AIFF_TEXT_LIMIT bytes at most)
+// within the 4 GiB the file's sizes can count.
+constexpr uint64_t AIFF_HEADER_ROOM = 65536;
 
 struct bits_format {
     int bits;
@@ -60,21 +58,22 @@ void warn_if_cut(const char *what, const char *text) {
                     AIFF_TEXT_LIMIT);
 }
 
-// Opens the file with the song name as NAME and the message, its line ends as line
+// Starts the file with the song name as NAME and the message, its line ends as line
 // feeds, as ANNO. Once the file is open the decoder's own message holds the line feeds
-// too. Returns null (reported) when the file cannot be opened.
-sound_writer *open_file(const char *path, int bits) {
+// too. Returns null (reported) when the file cannot be started.
+sound_writer *open_file(const export_file &file, int bits) {
     const char *name = ModPlug_GetName(loaded_module);
     owned_text message = song_message_with_line_feeds();
-    sound_writer *file = sound_writer_open(path, aiff_format(bits), name, message.get());
-    if (file == nullptr)
+    sound_writer *writer =
+        sound_writer_open(file.replacement.fd, file.path, aiff_format(bits), name, message.get());
+    if (writer == nullptr)
         return nullptr;
     warn_if_cut("song name", name);
     if (message != nullptr) {
         std::memcpy(ModPlug_GetMessage(loaded_module), message.get(), std::strlen(message.get()));
         warn_if_cut("song message", message.get());
     }
-    return file;
+    return writer;
 }
 
 int write_to_file(void *file, unsigned char *bytes, size_t size) {
@@ -82,61 +81,37 @@ int write_to_file(void *file, unsigned char *bytes, size_t size) {
                                 reinterpret_cast<const int32_t *>(bytes), size / BYTES_PER_SAMPLE);
 }
 
-// A chunk of a size that is no whole number of samples ends the export, which still
-// counts as done: what was written before it is a complete file. A recorded signal ends
-// the samples after the last whole chunk, and the file is finished as at the song's end.
-int render_chunks(sound_writer *file, fade_line &fade) {
-    for (;;) {
-        if (exit_signal_number != 0)
-            return 1;
-        int got = ModPlug_Read(loaded_module, aiff_buffer, AIFF_CHUNK_BYTES);
-        if (got <= 0)
-            return 1;
-        if (got % BYTES_PER_SAMPLE != 0) {
-            log_error("read error!\n");
-            return 1;
-        }
-        auto *bytes = reinterpret_cast<unsigned char *>(aiff_buffer);
-        if (!fade_push(fade, bytes, static_cast<size_t>(got), write_to_file, file))
-            return 0;
-        if (module_reached_stop_order())
-            return 1;
-    }
-}
-
-// Every chunk goes through the fade, which lets the song's last seconds go at the end.
-int write_samples(sound_writer *file) {
-    fade_line fade;
-    fade_open(fade, fade_frames_at(loaded_format.rate), loaded_format.channels, BYTES_PER_SAMPLE);
-    return render_chunks(file, fade) && fade_finish(fade, write_to_file, file);
-}
-
 } // namespace
+
+uint64_t aiff_frame_limit(int channels, int bits) {
+    return (UINT32_MAX - AIFF_HEADER_ROOM) / (static_cast<uint64_t>(channels) * (bits / 8));
+}
 
 int export_aiff(const char *path, int bits) {
     if (module_path == nullptr || path == nullptr)
         return 0;
-    // Checked before anything is reloaded or opened, so the module's file stays intact.
-    if (export_loop_is_endless() || output_is_module_file(path) == 1)
-        return 0;
     interrupt_recorder interrupts;
-    sample_bits = 32;
-    if (!reload_module())
+    // Checked before anything is rebuilt or opened, so the module's file stays intact.
+    if (!export_may_write(path) || !render_prepare(32, 0))
         return 0;
-    // The format already matches, so this only sets the master volume.
-    sample_bits = 32;
-    apply_decoder_settings();
     log_info("Exporting audio as AIFF ('%s')\n", path);
-
-    sound_writer *file = open_file(path, bits);
-    if (file == nullptr)
+    export_file file;
+    if (!export_file_open(file, path))
         return 0;
-    // The normal end and an interruption take the same way out: the file is finished
-    // through the writer, which reports the first failure with its reason.
-    ModPlug_SeekOrder(loaded_module, static_cast<int>(start_order));
-    bool written = write_samples(file) != 0;
-    bool finished = sound_writer_finish(file) != 0;
-    if (!written || !finished)
+    sound_writer *writer = open_file(file, bits);
+    if (writer == nullptr)
+        return 0;
+    // The normal end, a cut and an interruption take the same way out: the file is
+    // finished through the writer, which reports the first failure with its reason.
+    render_job job{.chunk_bytes = AIFF_CHUNK_BYTES,
+                   .sample_bytes = BYTES_PER_SAMPLE,
+                   .sink = write_to_file,
+                   .context = writer,
+                   .frame_limit = aiff_frame_limit(loaded_format.channels, bits),
+                   .format_name = "AIFF"};
+    int rendered = render_run(job);
+    bool finished = sound_writer_finish(writer) != 0 && rendered != RENDER_FAILED;
+    if (!export_file_close(file, finished ? 1 : 0) || rendered == RENDER_CUT)
         return 0;
     if (exit_signal_number == 0)
         log_info("done\n");

@@ -333,12 +333,12 @@ TEST_F(AiffExportTest, FailsWhenTheOutputFailsNotWhenTheFileIsGone) {
     struct output_case {
         std::string out;
         int bits;
-        bool stays; // a file that was opened stays
+        bool stays; // a failed export leaves nothing of its own
         std::string reason;
     } cases[] = {
         {dir.file("missing/out.aiff"), 16, false,
          "CAN'T open(\"" + dir.file("missing/out.aiff") + "\"): No such file or directory"},
-        {dir.file("eight.aiff"), 8, true,
+        {dir.file("eight.aiff"), 8, false,
          "CAN'T write(\"" + dir.file("eight.aiff") + "\"): Invalid argument"},
     };
     for (const output_case &c : cases) {

@@ -318,10 +318,17 @@ TEST_F(CompressedExportTest, ASignalFinishesTheFileAndSaysSo) {
     load();
     std::string out = dir.file("cut.flac");
     std::atomic<bool> done{false};
-    std::thread signaller([&] {
+    // The export writes under a name of its own until it is finished: the signal comes
+    // once any file in the directory has grown.
+    auto grown = [&] {
         std::error_code error;
-        while (!done && (!std::filesystem::exists(out, error) ||
-                         std::filesystem::file_size(out, error) < 100000))
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path, error))
+            if (entry.path().filename() != "loop.it" && entry.file_size(error) >= 100000)
+                return true;
+        return false;
+    };
+    std::thread signaller([&] {
+        while (!done && !grown())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         exit_signal_number = SIGTERM;
     });

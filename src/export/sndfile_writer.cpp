@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sndfile.h>
 
+#include "console/fd_write.h"
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/utf8_text.h"
@@ -18,6 +20,8 @@ struct sound_writer {
     SNDFILE *sound = nullptr;
     const char *path = nullptr;
     size_t text_limit = 0;
+    uint64_t position = 0;        ///< where the next byte goes
+    int io_error = 0;             ///< errno of the first failed system call on fd
     bool failed = false;          ///< a failure was told
     bool sizes_in_header = false; ///< AIFF: the header is patched with the sizes
 };
@@ -27,16 +31,72 @@ namespace {
 void close_writer(sound_writer *writer) {
     if (writer->sound != nullptr)
         sf_close(writer->sound);
-    close(writer->fd);
     delete writer;
 }
+
+// Every byte libsndfile writes passes through these, so that no failed write goes unseen:
+// its MP3 writer, for one, ignores what the system says. The first failure is kept and
+// told by the next call that returns to the program.
+void note_io_error(sound_writer *writer) {
+    if (writer->io_error == 0)
+        writer->io_error = errno != 0 ? errno : EIO;
+}
+
+sf_count_t io_length(void *user) {
+    auto *writer = static_cast<sound_writer *>(user);
+    struct stat status;
+    if (fstat(writer->fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return static_cast<sf_count_t>(writer->position);
+    return status.st_size;
+}
+
+sf_count_t io_seek(sf_count_t offset, int whence, void *user) {
+    auto *writer = static_cast<sound_writer *>(user);
+    off_t at = lseek(writer->fd, offset, whence);
+    if (at < 0)
+        return -1;
+    writer->position = static_cast<uint64_t>(at);
+    return at;
+}
+
+sf_count_t io_read(void *to, sf_count_t count, void *user) {
+    auto *writer = static_cast<sound_writer *>(user);
+    ssize_t got;
+    do
+        got = read(writer->fd, to, static_cast<size_t>(count));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return 0;
+    writer->position += static_cast<uint64_t>(got);
+    return got;
+}
+
+sf_count_t io_write(const void *from, sf_count_t count, void *user) {
+    auto *writer = static_cast<sound_writer *>(user);
+    if (writer->io_error != 0)
+        return 0;
+    if (!write_all(writer->fd, from, static_cast<size_t>(count))) {
+        note_io_error(writer);
+        return 0;
+    }
+    writer->position += static_cast<uint64_t>(count);
+    return count;
+}
+
+sf_count_t io_tell(void *user) {
+    return static_cast<sf_count_t>(static_cast<sound_writer *>(user)->position);
+}
+
+SF_VIRTUAL_IO descriptor_io{io_length, io_seek, io_read, io_write, io_tell};
 
 // Tells that call failed on the file, as every exporter tells it: a system call with errno's
 // reason (EIO when libsndfile failed without a system error, so the report never reads
 // "Success"). Only a file's first failure is told. Returns 0, for the caller to return.
 int report_failure(sound_writer *writer, const char *call) {
     if (!writer->failed) {
-        if (errno == 0)
+        if (writer->io_error != 0)
+            errno = writer->io_error;
+        else if (errno == 0)
             errno = EIO;
         log_system_error(call, writer->path);
     }
@@ -64,27 +124,18 @@ int set_tag(sound_writer *writer, int kind, const char *text) {
 }
 
 int write_result(sound_writer *writer, sf_count_t written, size_t count) {
-    if (written == static_cast<sf_count_t>(count))
+    if (written == static_cast<sf_count_t>(count) && writer->io_error == 0)
         return 1;
     return report_failure(writer, "write");
 }
 
 } // namespace
 
-sound_writer *sound_writer_open(const char *path, const sound_file_format &format,
+sound_writer *sound_writer_open(int fd, const char *path, const sound_file_format &format,
                                 const char *title, const char *comment) {
-    // The file is created before libsndfile sees it, so a path that cannot be written
-    // fails as the system call it is.
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        log_system_error("open", path);
-        return nullptr;
-    }
     auto *writer = new (std::nothrow) sound_writer;
-    if (writer == nullptr) {
-        close(fd);
+    if (writer == nullptr)
         exit_out_of_memory();
-    }
     writer->fd = fd;
     writer->path = path;
     writer->text_limit = format.text_limit;
@@ -100,9 +151,8 @@ sound_writer *sound_writer_open(const char *path, const sound_file_format &forma
         close_writer(writer);
         return nullptr;
     }
-    // The descriptor stays ours: libsndfile does not close it, close_writer does.
     errno = 0;
-    writer->sound = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    writer->sound = sf_open_virtual(&descriptor_io, SFM_WRITE, &info, writer);
     if (writer->sound == nullptr) {
         report_failure(writer, "write");
         close_writer(writer);
@@ -114,7 +164,7 @@ sound_writer *sound_writer_open(const char *path, const sound_file_format &forma
     bool level_taken = level < 0 || sf_command(writer->sound, SFC_SET_COMPRESSION_LEVEL, &level,
                                                sizeof level) == SF_TRUE;
     if (!level_taken || !set_tag(writer, SF_STR_TITLE, title) ||
-        !set_tag(writer, SF_STR_COMMENT, comment)) {
+        !set_tag(writer, SF_STR_COMMENT, comment) || writer->io_error != 0) {
         report_failure(writer, "write");
         close_writer(writer);
         return nullptr;
@@ -137,8 +187,7 @@ int sound_writer_write32(sound_writer *writer, const int32_t *samples, size_t co
 }
 
 uint64_t sound_writer_bytes(const sound_writer *writer) {
-    off_t at = lseek(writer->fd, 0, SEEK_CUR);
-    return at < 0 ? 0 : static_cast<uint64_t>(at);
+    return writer->position;
 }
 
 int sound_writer_finish(sound_writer *writer) {
@@ -156,11 +205,10 @@ int sound_writer_finish(sound_writer *writer) {
     // sf_close writes the final header (and the encoders' last frames) before it returns.
     errno = 0;
     int result = sf_close(writer->sound);
-    int error_number = 0;
-    if (result != 0)
+    int error_number = writer->io_error;
+    bool io_failed = error_number != 0;
+    if (result != 0 && error_number == 0)
         error_number = errno != 0 ? errno : EIO;
-    if (close(writer->fd) != 0 && error_number == 0)
-        error_number = errno;
     const char *path = writer->path;
     bool told = writer->failed;
     delete writer;
@@ -169,6 +217,6 @@ int sound_writer_finish(sound_writer *writer) {
     if (told)
         return 0;
     errno = error_number;
-    log_system_error("close", path);
+    log_system_error(io_failed ? "write" : "close", path);
     return 0;
 }

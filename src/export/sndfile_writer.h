@@ -21,15 +21,16 @@ struct sound_file_format {
     size_t text_limit = 0;
 };
 
-/// Creates (or truncates, mode 0644 before the umask) the file at path and opens it for
-/// libsndfile in format, with title and comment as its title and comment tags (null or
-/// empty: no such tag), stored as format.text_limit says. Failures here and in the calls
-/// below are reported as failed system calls with the system's reason (log_system_error
-/// "open", "write" or "close"; EINVAL for a format libsndfile cannot write, EIO where it
-/// failed without a system error), only the first of a file. On failure it
-/// leaves whatever file was created, and returns null; memory running out ends the
-/// program (status 3).
-sound_writer *sound_writer_open(const char *path, const sound_file_format &format,
+/// Starts a file of format on fd (borrowed: open for writing, and reading where the
+/// format reads its header back; the caller closes it after sound_writer_finish), with
+/// title and comment as its title and comment tags (null or empty: no such tag), stored as
+/// format.text_limit says. Every byte goes through the program's own writes, so every
+/// failed one is seen. Failures here and in the calls below are reported as failed system
+/// calls on path with the system's reason (log_system_error "write" or "close"; EINVAL for
+/// a format libsndfile cannot write, EIO where it failed without a system error), only the
+/// first of a file. Returns null on failure; memory running out ends the program
+/// (status 3).
+sound_writer *sound_writer_open(int fd, const char *path, const sound_file_format &format,
                                 const char *title, const char *comment);
 
 /// Appends count interleaved samples (whole frames) of 16 bits. Returns 1 when libsndfile

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -28,6 +31,25 @@ std::vector<int32_t> probe_rounds(int rounds) {
     return samples;
 }
 
+// The exporters hand the writer a descriptor of a file they opened; so do the tests. The
+// descriptors are closed as the record goes out of scope, after the writers finished.
+struct open_files {
+    std::vector<int> fds;
+    ~open_files() {
+        for (int fd : fds)
+            close(fd);
+    }
+};
+
+sound_writer *writer_on(open_files &files, const std::string &path, const sound_file_format &format,
+                        const char *title, const char *comment) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return nullptr;
+    files.fds.push_back(fd);
+    return sound_writer_open(fd, path.c_str(), format, title, comment);
+}
+
 // AIFF as the AIFF export writes it: texts kept as given and cut, failures told as
 // failed system calls.
 sound_file_format aiff_format(int subtype, int channels, int rate, size_t text_limit = 8189) {
@@ -36,6 +58,7 @@ sound_file_format aiff_format(int subtype, int channels, int rate, size_t text_l
 
 // The lossless formats keep the top bits of every sample, in every depth, and the tags.
 TEST(SndfileWriterTest, LosslessFormatsKeepEverySampleAndTheTags) {
+    open_files files;
     struct lossless_case {
         sound_file_format format;
         int bits; // of the samples handed over
@@ -60,7 +83,7 @@ TEST(SndfileWriterTest, LosslessFormatsKeepEverySampleAndTheTags) {
         for (int32_t value : wide)
             narrow.push_back(static_cast<int16_t>(value >> 16));
         captured_output printed = capture_output([&] {
-            sound_writer *writer = sound_writer_open(path.c_str(), c.format, c.title, c.comment);
+            sound_writer *writer = writer_on(files, path, c.format, c.title, c.comment);
             ASSERT_NE(writer, nullptr);
             // Two writes, so that the file is more than one chunk.
             size_t half = wide.size() / 2;
@@ -95,6 +118,7 @@ TEST(SndfileWriterTest, LosslessFormatsKeepEverySampleAndTheTags) {
 }
 
 TEST(SndfileWriterTest, LossyFormatsHoldTheirFormatAndLength) {
+    open_files files;
     struct lossy_case {
         int format;
         int channels;
@@ -114,7 +138,7 @@ TEST(SndfileWriterTest, LossyFormatsHoldTheirFormatAndLength) {
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<int16_t>((i * 37) % 8000 - 4000);
         sound_writer *writer =
-            sound_writer_open(path.c_str(), {c.format, c.channels, c.rate, -1}, "Title", "Comment");
+            writer_on(files, path, {c.format, c.channels, c.rate, -1}, "Title", "Comment");
         ASSERT_NE(writer, nullptr);
         EXPECT_EQ(sound_writer_write16(writer, samples.data(), samples.size()), 1);
         EXPECT_GT(sound_writer_bytes(writer), 0u);
@@ -133,14 +157,15 @@ TEST(SndfileWriterTest, LossyFormatsHoldTheirFormatAndLength) {
 
 // Module texts are bytes in any encoding; the tags these formats hold are UTF-8.
 TEST(SndfileWriterTest, TagsAreStoredAsUtf8) {
+    open_files files;
     constexpr int FORMATS[] = {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS};
     for (int format : FORMATS) {
         SCOPED_TRACE(format);
         temp_dir dir;
         std::string path = dir.file("out");
         std::vector<int16_t> samples(4410 * 2, 0);
-        sound_writer *writer = sound_writer_open(path.c_str(), {format, 2, 44100, -1},
-                                                 "Caf\xe9 caf\xc3\xa9", "\xff line\nlast");
+        sound_writer *writer = writer_on(files, path, {format, 2, 44100, -1}, "Caf\xe9 caf\xc3\xa9",
+                                         "\xff line\nlast");
         ASSERT_NE(writer, nullptr);
         EXPECT_EQ(sound_writer_write16(writer, samples.data(), samples.size()), 1);
         EXPECT_EQ(sound_writer_finish(writer), 1);
@@ -153,20 +178,11 @@ TEST(SndfileWriterTest, TagsAreStoredAsUtf8) {
 
 TEST(SndfileWriterTest, FailuresSayWhy) {
     temp_dir dir;
-    std::string missing = dir.file("no/such/dir.flac");
-    captured_output printed = capture_output([&] {
-        EXPECT_EQ(sound_writer_open(missing.c_str(),
-                                    {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, -1}, "t", "c"),
-                  nullptr);
-    });
-    EXPECT_EQ(printed.err,
-              ">>> ERROR: CAN'T open(\"" + missing + "\"): No such file or directory\n");
-
+    open_files files;
     // Opus has no 44.1 kHz: libsndfile refuses the format, and the file stays, empty.
     std::string opus = dir.file("out.opus");
-    printed = capture_output([&] {
-        EXPECT_EQ(sound_writer_open(opus.c_str(), {SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 44100, -1},
-                                    "t", "c"),
+    captured_output printed = capture_output([&] {
+        EXPECT_EQ(writer_on(files, opus, {SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 44100, -1}, "t", "c"),
                   nullptr);
     });
     EXPECT_EQ(printed.err.rfind(">>> ERROR: CAN'T write(\"" + opus + "\"): ", 0), 0u)
@@ -174,9 +190,40 @@ TEST(SndfileWriterTest, FailuresSayWhy) {
     EXPECT_EQ(read_file(opus), "");
 }
 
+// A full disk is seen by every format, also where libsndfile's own writer ignores what the
+// system says (MP3): the first write that fails is told with the system's reason, once.
+TEST(SndfileWriterTest, AFullDiskIsToldInEveryFormat) {
+    const int formats[] = {
+        SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+        SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+        SF_FORMAT_OGG | SF_FORMAT_OPUS,
+        SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+    };
+    std::vector<int16_t> samples(48000 * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
+    for (int format : formats) {
+        SCOPED_TRACE(format);
+        int fd = open("/dev/full", O_RDWR);
+        ASSERT_GE(fd, 0);
+        captured_output printed = capture_output([&] {
+            sound_writer *writer =
+                sound_writer_open(fd, "/dev/full", {format, 2, 48000, -1}, "t", "c");
+            int written = writer == nullptr ? 0 : 1;
+            for (int round = 0; round < 20 && written == 1; ++round)
+                written = sound_writer_write16(writer, samples.data(), samples.size());
+            int finished = sound_writer_finish(writer);
+            EXPECT_EQ(written == 1 && finished == 1, false);
+        });
+        close(fd);
+        EXPECT_EQ(printed.err, ">>> ERROR: CAN'T write(\"/dev/full\"): No space left on device\n");
+    }
+}
+
 // Kept as given, texts are neither converted nor padded: odd and even lengths, bytes that
 // are no UTF-8, and texts cut at the limit. An empty or missing text writes no chunk.
 TEST(SndfileWriterTest, AiffTextsAreStoredAsGivenCutToTheLimit) {
+    open_files files;
     struct text_case {
         size_t limit;
         const char *name;
@@ -197,8 +244,8 @@ TEST(SndfileWriterTest, AiffTextsAreStoredAsGivenCutToTheLimit) {
         temp_dir dir;
         std::string path = dir.file("texts.aiff");
         const int32_t frames[] = {0x10000, -0x10000, 0x20000, -0x20000};
-        sound_writer *writer = sound_writer_open(
-            path.c_str(), aiff_format(SF_FORMAT_PCM_16, 2, 44100, c.limit), c.name, c.annotation);
+        sound_writer *writer = writer_on(
+            files, path, aiff_format(SF_FORMAT_PCM_16, 2, 44100, c.limit), c.name, c.annotation);
         ASSERT_NE(writer, nullptr);
         EXPECT_EQ(sound_writer_write32(writer, frames, 4), 1);
         EXPECT_EQ(sound_writer_finish(writer), 1);
@@ -217,33 +264,28 @@ TEST(SndfileWriterTest, AiffTextsAreStoredAsGivenCutToTheLimit) {
 // failed write the file still holds what was written before.
 TEST(SndfileWriterTest, AiffFailuresAreToldAsSystemCalls) {
     temp_dir dir;
+    open_files files;
     struct open_case {
         std::string path;
         sound_file_format format;
-        bool stays; // a file that was created stays, empty
         std::string report;
     } cases[] = {
-        {dir.file("no/such/dir.aiff"), aiff_format(SF_FORMAT_PCM_16, 2, 44100), false,
-         "CAN'T open(\"" + dir.file("no/such/dir.aiff") + "\"): No such file or directory"},
-        {dir.path, aiff_format(SF_FORMAT_PCM_16, 2, 44100), true,
-         "CAN'T open(\"" + dir.path + "\"): Is a directory"},
         // libsndfile writes the header as it opens the file.
-        {"/dev/full", aiff_format(SF_FORMAT_PCM_16, 2, 44100), true,
+        {"/dev/full", aiff_format(SF_FORMAT_PCM_16, 2, 44100),
          "CAN'T write(\"/dev/full\"): No space left on device"},
-        {dir.file("vorbis.aiff"), aiff_format(SF_FORMAT_VORBIS, 2, 44100), true,
+        {dir.file("vorbis.aiff"), aiff_format(SF_FORMAT_VORBIS, 2, 44100),
          "CAN'T write(\"" + dir.file("vorbis.aiff") + "\"): Invalid argument"},
-        {dir.file("none.aiff"), aiff_format(0, 2, 44100), true,
+        {dir.file("none.aiff"), aiff_format(0, 2, 44100),
          "CAN'T write(\"" + dir.file("none.aiff") + "\"): Invalid argument"},
-        {dir.file("silent.aiff"), aiff_format(SF_FORMAT_PCM_24, 0, 44100), true,
+        {dir.file("silent.aiff"), aiff_format(SF_FORMAT_PCM_24, 0, 44100),
          "CAN'T write(\"" + dir.file("silent.aiff") + "\"): Invalid argument"},
     };
     for (const open_case &c : cases) {
         SCOPED_TRACE(c.path);
         captured_output printed = capture_output(
-            [&] { EXPECT_EQ(sound_writer_open(c.path.c_str(), c.format, "t", "c"), nullptr); });
+            [&] { EXPECT_EQ(writer_on(files, c.path, c.format, "t", "c"), nullptr); });
         EXPECT_EQ(printed.err, ">>> ERROR: " + c.report + "\n");
-        EXPECT_EQ(std::filesystem::exists(c.path), c.stays);
-        if (c.stays && std::filesystem::is_regular_file(c.path)) {
+        if (std::filesystem::is_regular_file(c.path)) {
             EXPECT_EQ(read_file(c.path), "");
         }
     }
@@ -253,7 +295,7 @@ TEST(SndfileWriterTest, AiffFailuresAreToldAsSystemCalls) {
     const int32_t frames[] = {1 << 16, 2 << 16, 3 << 16, 4 << 16};
     captured_output printed = capture_output([&] {
         sound_writer *writer =
-            sound_writer_open(path.c_str(), aiff_format(SF_FORMAT_PCM_16, 2, 44100), "n", "");
+            writer_on(files, path, aiff_format(SF_FORMAT_PCM_16, 2, 44100), "n", "");
         ASSERT_NE(writer, nullptr);
         EXPECT_EQ(sound_writer_write32(writer, frames, 4), 1);
         EXPECT_EQ(sound_writer_write32(writer, frames, 3), 0);
@@ -267,13 +309,14 @@ TEST(SndfileWriterTest, AiffFailuresAreToldAsSystemCalls) {
 
 // The queue hands over pieces of any size, the encoder thread writes them in order.
 TEST(EncodeQueueTest, EveryPieceArrivesInOrder) {
+    open_files files;
     for (int bits : {16, 32}) {
         SCOPED_TRACE(bits);
         temp_dir dir;
         std::string path = dir.file("queued.flac");
         int subtype = bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
-        sound_writer *writer = sound_writer_open(
-            path.c_str(), {SF_FORMAT_FLAC | subtype, 2, 44100, 0.5}, "q", nullptr);
+        sound_writer *writer =
+            writer_on(files, path, {SF_FORMAT_FLAC | subtype, 2, 44100, 0.5}, "q", nullptr);
         ASSERT_NE(writer, nullptr);
         encode_queue *queue = encode_queue_start(writer, bits);
         std::vector<int32_t> sent;
@@ -312,10 +355,11 @@ TEST(EncodeQueueTest, EveryPieceArrivesInOrder) {
 
 // A write that fails (here: a partial frame) stops the queue, and every later push says so.
 TEST(EncodeQueueTest, AFailedWriteIsReported) {
+    open_files files;
     temp_dir dir;
     std::string path = dir.file("failed.flac");
     sound_writer *writer =
-        sound_writer_open(path.c_str(), {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, -1}, "", "");
+        writer_on(files, path, {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, -1}, "", "");
     ASSERT_NE(writer, nullptr);
     std::vector<int16_t> samples(3000, 100);
     auto *bytes = reinterpret_cast<const unsigned char *>(samples.data());

@@ -88,29 +88,32 @@ unsigned int list_name(name_getter_of_decoder name, unsigned int number, char *d
     return length;
 }
 
-void list_names(const name_list_kind &kind, int fd, const char *file_name) {
+// Returns 0 when the list could not be written, else 1.
+int list_names(const name_list_kind &kind, int fd, const char *file_name) {
     unsigned int count = kind.count(loaded_module);
     if (count == 0) {
         std::puts(kind.none_text);
-        return;
+        return 1;
     }
     size_t length = 0;
     char *list = build_name_list(kind, count, fd == 0, &length);
     if (list == nullptr)
-        return;
+        return 1;
     if (fd == 0) {
         page_text(list, static_cast<int32_t>(length));
         std::free(list);
-        return;
+        return 1;
     }
     log_info("%s", kind.export_text);
-    if (write_all(fd, list, length) == 0) {
+    int written = write_all(fd, list, length);
+    if (written == 0) {
         if (file_name != nullptr)
             log_system_error("write", file_name);
         log_error("%s", kind.write_failed_text);
     } else
         log_info("%u bytes written OK...\n", static_cast<unsigned int>(length));
     std::free(list);
+    return written;
 }
 
 } // namespace
@@ -142,20 +145,20 @@ owned_text song_message_with_line_feeds() {
     return copy;
 }
 
-void save_message(const char *path) {
+int save_message(const char *path) {
     const char *message = ModPlug_GetMessage(loaded_module);
     log_info("Exporting song text message to '%s'\n", path);
     if (message == nullptr) {
         std::puts("No message is available...");
-        return;
+        return 1;
     }
     if (output_is_module_file(path))
-        return;
+        return 0;
     FILE *file = std::fopen(path, "w+");
     if (file == nullptr) {
         log_system_error("open", path);
         std::puts("... file open error!");
-        return;
+        return 0;
     }
     // Lines in the decoder's message end with CR; the file gets Unix line ends.
     size_t length = std::strlen(message);
@@ -172,9 +175,10 @@ void save_message(const char *path) {
         errno = error_number;
         log_system_error("write", path);
         std::puts("... file write error!");
-        return;
+        return 0;
     }
     log_info("%d bytes written\n", static_cast<int>(length));
+    return 1;
 }
 
 unsigned int sample_list_name(unsigned int number, char *destination) {
@@ -193,10 +197,10 @@ void list_instrument_names(int fd) {
     list_names(INSTRUMENT_NAMES, fd, nullptr);
 }
 
-void write_sample_names(int fd, const char *file_name) {
-    list_names(SAMPLE_NAMES, fd, file_name);
+int write_sample_names(int fd, const char *file_name) {
+    return list_names(SAMPLE_NAMES, fd, file_name);
 }
 
-void write_instrument_names(int fd, const char *file_name) {
-    list_names(INSTRUMENT_NAMES, fd, file_name);
+int write_instrument_names(int fd, const char *file_name) {
+    return list_names(INSTRUMENT_NAMES, fd, file_name);
 }

@@ -24,8 +24,9 @@ owned_text song_message_with_line_feeds();
 /// written" through log_info. Without a message it prints "No message is available..."
 /// and creates no file; refuses (reported) to write onto the module file itself; prints
 /// "... file open error!" when the file cannot be opened, "... file write error!" when it
-/// cannot be written, each after the system's reason through log_error.
-void save_message(const char *path);
+/// cannot be written, each after the system's reason through log_error. Returns 0 when the
+/// text could not be written (or path is the module's file), else 1.
+int save_message(const char *path);
 
 /// The list of sample names, one line each as "%3d. <name>\n" counting from 1 ("  1.
 /// Kick"). fd 0 shows it through page_text; any other descriptor gets it written whole
@@ -47,8 +48,9 @@ unsigned int sample_list_name(unsigned int number, char *destination);
 unsigned int instrument_list_name(unsigned int number, char *destination);
 
 /// list_sample_names into the open file file_name (fd, not 0): a failed write is reported
-/// with the system's reason first, "CAN'T write(\"<file_name>\"): <reason>".
-void write_sample_names(int fd, const char *file_name);
+/// with the system's reason first, "CAN'T write(\"<file_name>\"): <reason>". Returns 0
+/// when the list could not be written, else 1.
+int write_sample_names(int fd, const char *file_name);
 
 /// write_sample_names for the instruments.
-void write_instrument_names(int fd, const char *file_name);
+int write_instrument_names(int fd, const char *file_name);

@@ -5,19 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <libmodplug/modplug.h>
-
 #include "console/fd_write.h"
 #include "console/log.h"
 #include "console/program_exit.h"
-#include "export/fade_out.h"
-#include "export/loop_guard.h"
-#include "export/output_guard.h"
+#include "export/export_file.h"
+#include "export/render_loop.h"
 #include "library/byte_order.h"
-#include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
-#include "playback/module_loader.h"
-#include "playback/module_state.h"
 #include "settings/settings.h"
 
 namespace {
@@ -36,42 +30,12 @@ constexpr unsigned char RIFF_HEAD[20] = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W
                                          'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
 constexpr unsigned char DATA_HEAD[8] = {'d', 'a', 't', 'a', 0, 0, 0, 0};
 
-// Both exporters render into this one buffer: nothing is allocated per chunk.
-unsigned char export_buffer[WAV_CHUNK_BYTES];
-static_assert(RAW_CHUNK_BYTES <= WAV_CHUNK_BYTES);
-
-// The guards come first, so the module's own file is never truncated.
-int open_output(const char *path) {
-    if (export_loop_is_endless() || output_is_module_file(path) == 1)
-        return -1;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        log_system_error("open", path);
-    return fd;
-}
-
 // Writes all of data, reporting why when it cannot.
 int write_whole(int fd, const void *data, size_t size, const char *path) {
     if (write_all(fd, data, size))
         return 1;
     log_system_error("write", path);
     return 0;
-}
-
-// The settings go to the decoder before the seek: applying them may reload the module,
-// which puts the song back at its start.
-void prepare_decoder() {
-    sample_bits = 16;
-    apply_decoder_settings();
-    ModPlug_SeekOrder(loaded_module, static_cast<int>(start_order));
-}
-
-// A recorded signal ends the samples after the last whole chunk, as the song's end does,
-// so the file is finished the same way.
-int read_chunk(int size) {
-    if (exit_signal_number != 0)
-        return 0;
-    return ModPlug_Read(loaded_module, export_buffer, size);
 }
 
 void put_u16(unsigned char *to, uint16_t value) {
@@ -114,9 +78,8 @@ int write_samples(void *context, unsigned char *bytes, size_t size) {
     return 1;
 }
 
-// The samples keep the machine's order inside the fade, which works on their values.
-void open_fade(fade_line &fade) {
-    fade_open(fade, fade_frames_at(loaded_format.rate), loaded_format.channels, 2);
+uint64_t wav_progress(void *context) {
+    return WAV_HEADER_BYTES + static_cast<sample_file *>(context)->written;
 }
 
 // Patches the size field at offset.
@@ -132,27 +95,36 @@ int patch_u32(int fd, off_t offset, uint32_t value, const char *path) {
 // The one ending of a WAVE file, at the song's end and after an interruption alike: both
 // sizes are patched to match the samples written. Without audio the file stays a valid,
 // empty WAVE, but the export counts as failed.
-uint32_t finish_wav(int fd, uint32_t total, const char *path) {
+int finish_wav(int fd, uint32_t total, const char *path) {
     if (!patch_u32(fd, RIFF_SIZE_OFFSET, total - 8, path))
         return 0;
     if (total <= WAV_HEADER_BYTES)
-        return 0;
-    if (!patch_u32(fd, DATA_SIZE_OFFSET, total - WAV_HEADER_BYTES, path))
-        return 0;
-    if (exit_signal_number == 0)
-        log_info("\ndone!\n");
-    return total;
+        return 1;
+    return patch_u32(fd, DATA_SIZE_OFFSET, total - WAV_HEADER_BYTES, path);
+}
+
+// A finished file is kept when it has audio, and after an interruption, which keeps what
+// came before it; the export counts as done only when the whole song (or range) is in it.
+bool close_export(export_file &file, bool finished, int rendered, uint64_t written) {
+    bool keep = finished && (written > 0 || rendered == RENDER_INTERRUPTED);
+    if (!export_file_close(file, keep ? 1 : 0))
+        return false;
+    return rendered != RENDER_CUT && (written > 0 || rendered == RENDER_INTERRUPTED);
 }
 
 } // namespace
 
+uint64_t wave_frame_limit(int channels) {
+    return (UINT32_MAX - WAV_HEADER_BYTES) / (static_cast<uint64_t>(channels) * 2);
+}
+
 uint32_t export_wav(const char *path) {
     interrupt_recorder interrupts;
-    int fd = open_output(path);
-    if (fd < 0)
+    export_file file;
+    // The guards come first, so the module's own file is never touched.
+    if (!export_may_write(path) || !export_file_open(file, path) || !render_prepare(16, 0))
         return 0;
-    fd_closer closer{fd};
-    prepare_decoder();
+    int fd = file.replacement.fd;
     log_info("Exporting audio to WAV ('%s')\n", path);
     unsigned char body[16];
     build_format_body(body);
@@ -161,34 +133,29 @@ uint32_t export_wav(const char *path) {
         !write_whole(fd, DATA_HEAD, sizeof DATA_HEAD, path))
         return 0;
 
-    fade_line fade;
-    open_fade(fade);
     sample_file samples{fd, !is_little_endian(settings), path};
-    int got = read_chunk(WAV_CHUNK_BYTES);
-    while (got > 0) {
-        if (!fade_push(fade, export_buffer, static_cast<size_t>(got), write_samples, &samples))
-            return 0;
-        // The line ends in '\r', not '\n': line-buffered standard output would hold it.
-        log_info("%lu bytes written  \r",
-                 static_cast<unsigned long>(WAV_HEADER_BYTES + samples.written));
-        std::fflush(stdout);
-        if (module_reached_stop_order())
-            break;
-        got = read_chunk(WAV_CHUNK_BYTES);
-    }
-    // An interrupted export is faded and finished like a whole one.
-    if (!fade_finish(fade, write_samples, &samples))
+    render_job job{.chunk_bytes = WAV_CHUNK_BYTES,
+                   .sample_bytes = 2,
+                   .sink = write_samples,
+                   .context = &samples,
+                   .frame_limit = wave_frame_limit(loaded_format.channels),
+                   .format_name = "WAVE",
+                   .progress_bytes = wav_progress};
+    int rendered = render_run(job);
+    auto total = static_cast<uint32_t>(WAV_HEADER_BYTES + samples.written);
+    bool finished = rendered != RENDER_FAILED && finish_wav(fd, total, path);
+    if (!close_export(file, finished, rendered, samples.written))
         return 0;
-    return finish_wav(fd, static_cast<uint32_t>(WAV_HEADER_BYTES + samples.written), path);
+    if (exit_signal_number == 0)
+        log_info("\ndone!\n");
+    return total;
 }
 
 uint64_t export_raw_pcm(const char *path, int raw_flags) {
     interrupt_recorder interrupts;
-    int fd = open_output(path);
-    if (fd < 0)
+    export_file file;
+    if (!export_may_write(path) || !export_file_open(file, path) || !render_prepare(16, 0))
         return 0;
-    fd_closer closer{fd};
-    prepare_decoder();
     const char *order_name = (raw_flags & RAW_BIG_ENDIAN) != 0      ? "big-endian"
                              : (raw_flags & RAW_LITTLE_ENDIAN) != 0 ? "little-endian"
                              : is_little_endian(settings)           ? "little-endian"
@@ -201,19 +168,14 @@ uint64_t export_raw_pcm(const char *path, int raw_flags) {
     bool swap = ((raw_flags & RAW_BIG_ENDIAN) != 0 && little) ||
                 ((raw_flags & RAW_LITTLE_ENDIAN) != 0 && !little);
 
-    fade_line fade;
-    open_fade(fade);
-    sample_file samples{fd, swap, path};
-    int got = read_chunk(RAW_CHUNK_BYTES);
-    while (got > 0) {
-        if (!fade_push(fade, export_buffer, static_cast<size_t>(got), write_samples, &samples))
-            return 0;
-        if (module_reached_stop_order())
-            break;
-        got = read_chunk(RAW_CHUNK_BYTES);
-    }
+    sample_file samples{file.replacement.fd, swap, path};
+    render_job job{.chunk_bytes = RAW_CHUNK_BYTES,
+                   .sample_bytes = 2,
+                   .sink = write_samples,
+                   .context = &samples};
     // Raw samples need no header: the fade's tail is all the finishing they take.
-    if (!fade_finish(fade, write_samples, &samples))
+    int rendered = render_run(job);
+    if (!close_export(file, rendered != RENDER_FAILED, rendered, samples.written))
         return 0;
     if (exit_signal_number == 0)
         log_info("done!\n");

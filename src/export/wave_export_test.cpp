@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,13 +347,10 @@ TEST_F(wave_export_fixture, RawLabelShowsTheRateRendered) {
               "44.100 kHz\n");
 }
 
+// A start past the song's last order gives no audio: the decoder would ignore the seek
+// and render the whole song. The exports fail and leave no file.
 TEST_F(wave_export_fixture, WaveAndRawOfASongWithoutAudioFail) {
     load();
-    // The decoder ignores a seek past the last order: a song already played to its end
-    // stays there, and the first read gives nothing.
-    static char drain[WAV_CHUNK];
-    while (ModPlug_Read(loaded_module, drain, WAV_CHUNK) > 0) {
-    }
     start_order = ORDER_COUNT + 5;
     std::string wav = dir.file("empty.wav");
     std::string raw = dir.file("empty.raw");
@@ -362,13 +361,14 @@ TEST_F(wave_export_fixture, WaveAndRawOfASongWithoutAudioFail) {
         capture_output([&] { raw_result = export_raw_pcm(raw.c_str(), 0); });
 
     EXPECT_EQ(wav_result, 0u);
-    EXPECT_EQ(read_file(wav).substr(0, 45), wave_header(44100, 2, 0, false));
-    EXPECT_EQ(wav_output.out.find("done!"), std::string::npos);
     EXPECT_EQ(raw_result, 0u);
-    struct stat status;
-    ASSERT_EQ(stat(raw.c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, 0);
-    EXPECT_NE(raw_output.out.find(">>> done!\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(wav));
+    EXPECT_FALSE(std::filesystem::exists(raw));
+    // Nor a temporary one: the module is all the directory holds.
+    auto entries = std::filesystem::directory_iterator(dir.path);
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
+    EXPECT_EQ(wav_output.out.find("done!"), std::string::npos);
+    EXPECT_EQ(raw_output.out.find("done!"), std::string::npos);
     EXPECT_EQ(wav_output.err + raw_output.err, "");
 }
 

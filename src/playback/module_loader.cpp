@@ -16,6 +16,7 @@
 #include "console/text.h"
 #include "playback/decoder_settings.h"
 #include "playback/module_state.h"
+#include "settings/settings.h"
 #include "tables/info_table.h"
 
 namespace {
@@ -132,8 +133,11 @@ unsigned char *read_module_file(const char *path, size_t &size) {
 }
 
 // The decoder's module for data, in the format pushed last; null when the decoder
-// refuses the data or runs out of memory (its allocations throw).
+// refuses the data or runs out of memory (its allocations throw). The decoder's random
+// variation (IT instruments) draws from the C library's rand(): every module starts from
+// the seed a fresh process has, so the same song renders alike whatever came before.
 ModPlugFile *decode(const unsigned char *data, size_t size) {
+    std::srand(1);
     try {
         return ModPlug_Load(data, static_cast<int>(size));
     } catch (const std::bad_alloc &) {
@@ -177,14 +181,21 @@ void load_module() {
     show_info_table();
 }
 
-int reload_module() {
-    if (module_path == nullptr)
-        return 0;
-    decoder_format wanted = wanted_decoder_format();
-    if (wanted == loaded_format)
-        return 1;
-    int order = module_order();
-    push_decoder_settings(wanted);
+namespace {
+
+// The decoder resets its mixer's effect state (reverb, bass, surround) only at a load in
+// a format other than the last one's: a load of nothing in another format, then the real
+// one, clears what an earlier render left there.
+void clear_mixer_state(decoder_format format) {
+    decoder_format other = format;
+    other.rate = format.rate == DEFAULT_SAMPLE_RATE ? DEFAULT_SAMPLE_RATE / 2 : DEFAULT_SAMPLE_RATE;
+    restore_decoder_format(other);
+}
+
+// Builds the module anew from the kept bytes in format, at order. Returns 1, or 0 after
+// reporting that memory ran out, with the old module and its format in place.
+int rebuild_module(decoder_format format, int order) {
+    push_decoder_settings(format);
     ModPlugFile *module = decode(kept_bytes, kept_size);
     if (module == nullptr) {
         // The bytes were a module a moment ago: only memory can be missing.
@@ -194,10 +205,33 @@ int reload_module() {
     }
     ModPlug_Unload(loaded_module);
     loaded_module = module;
-    loaded_format = wanted;
+    loaded_format = format;
     ModPlug_SeekOrder(loaded_module, order);
     sought_order = order;
     return 1;
+}
+
+} // namespace
+
+int reload_module() {
+    if (module_path == nullptr)
+        return 0;
+    decoder_format wanted = wanted_decoder_format();
+    if (wanted == loaded_format)
+        return 1;
+    return rebuild_module(wanted, module_order());
+}
+
+int restart_module() {
+    if (module_path == nullptr)
+        return 0;
+    decoder_format wanted = wanted_decoder_format();
+    clear_mixer_state(wanted);
+    return rebuild_module(wanted, module_order());
+}
+
+int module_order_count() {
+    return static_cast<int>(ModPlug_NumPatterns(loaded_module));
 }
 
 void seek_module_order(int order) {

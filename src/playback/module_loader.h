@@ -21,6 +21,18 @@ void load_module();
 /// reporting that memory ran out, with the old module and its format still in place.
 int reload_module();
 
+/// Builds the loaded module anew from its kept bytes in the format the settings and
+/// sample_bits ask for, from the state a fresh process has: the decoder's random
+/// variation seeded as at start-up and its effect state (reverb, bass, surround) cleared,
+/// so that the same song renders alike whatever was rendered or played before. The module
+/// stays at its order. Returns 1; 0 when no module is loaded, or after reporting that
+/// memory ran out, with the old module and its format still in place.
+int restart_module();
+
+/// The number of positions in the loaded module's order list: its orders are 0 up to
+/// one less. Needs a loaded module.
+int module_order_count();
+
 /// Seeks the loaded module to order and remembers it until rendering starts.
 void seek_module_order(int order);
 

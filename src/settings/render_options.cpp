@@ -4,8 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "console/text.h"
+
 int32_t loop_count = 0;
 double fade_seconds = 0;
+
+int parse_loop_count(const char *text, int32_t &count) {
+    long value = 0;
+    if (!parse_whole_number(text, -1, MAX_LOOP_COUNT, value))
+        return 0;
+    count = static_cast<int32_t>(value);
+    return 1;
+}
 
 void set_fade_seconds(double seconds) {
     // The comparison is false for a value that is not a number, which so gives no fade.

@@ -8,6 +8,17 @@
 /// count for ever. Read by the decoder at every load.
 extern int32_t loop_count;
 
+/// The most times a loop is followed: a million loops of the shortest song outlast any
+/// file, while a count beyond 32 bits would wrap to something nobody asked for.
+inline constexpr int32_t MAX_LOOP_COUNT = 1000000;
+
+/// What a loop count may be, for the messages that refuse one.
+inline constexpr const char *LOOP_COUNT_RANGE = "a whole number from -1 (for ever) to 1000000";
+
+/// Reads all of text as a loop count from -1 to MAX_LOOP_COUNT into count. Returns 1, or 0
+/// with count unchanged.
+int parse_loop_count(const char *text, int32_t &count);
+
 /// Seconds at the end of every export that fade to silence; 0 for no fade. Always within
 /// 0..MAX_FADE_SECONDS.
 extern double fade_seconds;

@@ -92,12 +92,18 @@ void cmd_channels(const char *argument) {
 }
 
 void cmd_goto(const char *argument) {
-    int32_t order = missing(argument) ? -1 : text_to_int(argument);
-    if (order < 0) {
+    long order = 0;
+    if (missing(argument) || !parse_whole_number(argument, 0, INT32_MAX, order)) {
         std::fputs("usage: goto <order>\n", stderr);
         return;
     }
-    seek_module_order(order);
+    // The decoder ignores a seek past the song's end; the user is told instead.
+    int last = module_order_count() - 1;
+    if (order > last) {
+        std::fprintf(stderr, "goto %ld: the song's last order is %d\n", order, last);
+        return;
+    }
+    seek_module_order(static_cast<int>(order));
 }
 
 void cmd_chdir(const char *argument) {

@@ -1,0 +1,121 @@
+#include "export/render_loop.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include <libmodplug/modplug.h>
+
+#include "console/log.h"
+#include "console/program_exit.h"
+#include "playback/audio_output.h"
+#include "playback/decoder_settings.h"
+#include "playback/module_loader.h"
+#include "playback/module_state.h"
+#include "settings/render_options.h"
+
+namespace {
+
+// What a song that does end may take beyond the decoder's own estimate of its length,
+// which misses songs whose jumps it cannot follow.
+constexpr uint64_t LENGTH_ESTIMATE_FACTOR = 4;
+constexpr uint64_t SPARE_SECONDS = 600;
+
+// The one buffer every chunk is rendered into: nothing is allocated per chunk.
+constexpr int MAX_CHUNK_BYTES = 65536;
+int32_t chunk_buffer[MAX_CHUNK_BYTES / sizeof(int32_t)];
+
+// The most frames a song may render before it counts as one that never ends.
+uint64_t endless_bound_frames() {
+    auto length_ms = static_cast<uint64_t>(
+        ModPlug_GetLength(loaded_module) > 0 ? ModPlug_GetLength(loaded_module) : 0);
+    uint64_t loops = loop_count > 0 ? static_cast<uint64_t>(loop_count) : 0;
+    uint64_t seconds = (loops + 1) * LENGTH_ESTIMATE_FACTOR * length_ms / 1000 + SPARE_SECONDS;
+    return seconds * static_cast<uint64_t>(loaded_format.rate);
+}
+
+} // namespace
+
+void render_time_text(uint64_t frames, int32_t rate, char (&text)[32]) {
+    uint64_t seconds = rate > 0 ? frames / static_cast<uint64_t>(rate) : 0;
+    std::snprintf(text, sizeof text, "%" PRIu64 ":%02u:%02u", seconds / 3600,
+                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+}
+
+int render_prepare(int bits, int32_t rate) {
+    sample_bits = bits;
+    render_rate = rate;
+    push_decoder_settings();
+    int ready = restart_module();
+    // Sets the master volume; the format already matches, so nothing is loaded again.
+    if (ready)
+        update_decoder_settings();
+    // Later loads render at the settings' rate again; this module keeps the asked one.
+    render_rate = 0;
+    sample_bits = bits;
+    if (!ready || loaded_format.bits != bits || (rate != 0 && loaded_format.rate != rate))
+        return 0;
+    // The decoder ignores a seek past the last order and would render the whole song.
+    if (static_cast<int64_t>(start_order) >= module_order_count())
+        return 0;
+    module_rendering_starts();
+    ModPlug_SeekOrder(loaded_module, static_cast<int>(start_order));
+    return 1;
+}
+
+int render_run(const render_job &job) {
+    auto frame_bytes = static_cast<uint64_t>(job.sample_bytes * loaded_format.channels);
+    uint64_t endless_bound = endless_bound_frames();
+    uint64_t frames = 0;
+    fade_line fade;
+    fade_open(fade, fade_frames_at(loaded_format.rate), loaded_format.channels, job.sample_bytes);
+    auto *bytes = reinterpret_cast<unsigned char *>(chunk_buffer);
+    int result = RENDER_DONE;
+    for (;;) {
+        if (exit_signal_number != 0) {
+            result = RENDER_INTERRUPTED;
+            break;
+        }
+        int got = ModPlug_Read(loaded_module, chunk_buffer, job.chunk_bytes);
+        if (got <= 0)
+            break;
+        if (got % job.sample_bytes != 0) {
+            log_error("read error!\n");
+            break;
+        }
+        auto size = static_cast<uint64_t>(got);
+        // Only whole frames up to the format's limit go into the file.
+        bool at_limit = job.frame_limit != 0 && frames + size / frame_bytes > job.frame_limit;
+        if (at_limit)
+            size = (job.frame_limit - frames) * frame_bytes;
+        if (!fade_push(fade, bytes, static_cast<size_t>(size), job.sink, job.context))
+            return RENDER_FAILED;
+        frames += size / frame_bytes;
+        if (job.progress_bytes != nullptr) {
+            // The line ends in '\r', not '\n': line-buffered standard output would hold it.
+            log_info("%lu bytes written  \r",
+                     static_cast<unsigned long>(job.progress_bytes(job.context)));
+            std::fflush(stdout);
+        }
+        char time[32];
+        if (at_limit) {
+            render_time_text(frames, loaded_format.rate, time);
+            log_error("a %s file holds at most 4 GiB: stopped after %s; FLAC or raw PCM "
+                      "take longer songs\n",
+                      job.format_name, time);
+            result = RENDER_CUT;
+            break;
+        }
+        if (module_reached_stop_order())
+            break;
+        if (frames >= endless_bound) {
+            render_time_text(frames, loaded_format.rate, time);
+            log_warning("the song does not end: stopped after %s\n", time);
+            result = RENDER_CUT;
+            break;
+        }
+    }
+    // An interrupted or stopped export is faded and finished like a whole one.
+    if (!fade_finish(fade, job.sink, job.context))
+        return RENDER_FAILED;
+    return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The one render loop of every export: signal check, decoder read, fade, write, progress,
+// stop order, and the bounds that keep an export from running for ever or past what its
+// format can hold.
+
+#include <cstdint>
+
+#include "export/fade_out.h"
+
+/// Results of render_run.
+enum render_result {
+    RENDER_FAILED = 0,      ///< the sink failed (it reported why)
+    RENDER_DONE = 1,        ///< the song, or the range asked for, ended
+    RENDER_INTERRUPTED = 2, ///< a signal was recorded
+    RENDER_CUT = 3,         ///< a bound stopped the song (reported): the export failed
+};
+
+/// How one export reads the decoder and where its samples go.
+struct render_job {
+    int chunk_bytes;  ///< asked of each read: the decoder's output depends on it
+    int sample_bytes; ///< 2 or 4, as the decoder renders them
+    fade_sink sink;   ///< takes the samples leaving the fade
+    void *context;    ///< the sink's
+    /// The most frames the file can hold, 0 for no limit; format_name names the format
+    /// when the limit is reached.
+    uint64_t frame_limit = 0;
+    const char *format_name = nullptr;
+    /// The byte count the progress line shows after each chunk; null for no line.
+    uint64_t (*progress_bytes)(void *context) = nullptr;
+};
+
+/// Puts the loaded module in the state of a fresh process (restart_module) rendering
+/// bits-bit samples at rate Hz (0: the settings' rate) with the settings' channels and
+/// master volume, at start_order. Leaves sample_bits at bits. Returns 1 when the decoder
+/// renders as asked; 0 otherwise (a failed rebuild reported; start_order past the song's
+/// last order is not).
+int render_prepare(int bits, int32_t rate);
+
+/// Renders the prepared module chunk after chunk through a fade of fade_seconds into
+/// job.sink until the song ends, the stop order is reached, a signal is recorded, a read
+/// gives part of a sample ("read error!", counted as the song's end), or a bound is
+/// reached: (loop_count + 1) times four times the length the decoder reports plus ten
+/// minutes ("the song does not end: stopped after H:MM:SS"), or job.frame_limit. The fade
+/// is finished in every case but a failed sink.
+int render_run(const render_job &job);
+
+/// The time frames at rate take, as "H:MM:SS".
+void render_time_text(uint64_t frames, int32_t rate, char (&text)[32]);
