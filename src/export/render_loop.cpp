@@ -44,15 +44,13 @@ void render_time_text(uint64_t frames, int32_t rate, char (&text)[32]) {
 int render_prepare(int bits, int32_t rate) {
     sample_bits = bits;
     render_rate = rate;
-    push_decoder_settings();
-    int ready = restart_module();
-    // Sets the master volume; the format already matches, so nothing is loaded again.
-    if (ready)
-        update_decoder_settings();
+    // A rebuild refused for want of memory is reported; the old module then renders on,
+    // where its format is the one asked for.
+    restart_module();
+    apply_master_volume();
     // Later loads render at the settings' rate again; this module keeps the asked one.
     render_rate = 0;
-    sample_bits = bits;
-    if (!ready || loaded_format.bits != bits || (rate != 0 && loaded_format.rate != rate))
+    if (loaded_format.bits != bits || (rate != 0 && loaded_format.rate != rate))
         return 0;
     // The decoder ignores a seek past the last order and would render the whole song.
     if (static_cast<int64_t>(start_order) >= module_order_count())

@@ -31,9 +31,10 @@ struct render_job {
 
 /// Puts the loaded module in the state of a fresh process (restart_module) rendering
 /// bits-bit samples at rate Hz (0: the settings' rate) with the settings' channels and
-/// master volume, at start_order. Leaves sample_bits at bits. Returns 1 when the decoder
-/// renders as asked; 0 otherwise (a failed rebuild reported; start_order past the song's
-/// last order is not).
+/// master volume, at start_order. Leaves sample_bits at bits. A rebuild refused for want
+/// of memory is reported, and the old module renders on. Returns 1 when the decoder
+/// renders as asked; 0 when it does not, or when start_order is past the song's last
+/// order (not reported).
 int render_prepare(int bits, int32_t rate);
 
 /// Renders the prepared module chunk after chunk through a fade of fade_seconds into

@@ -47,13 +47,17 @@ const char *ao_error_text(int error_number) {
 
 } // namespace
 
-void update_decoder_settings() {
-    push_decoder_settings();
-    reload_module();
+void apply_master_volume() {
     ModPlug_SetMasterVolume(loaded_module, static_cast<unsigned>(settings.master_volume < 1 ? 1
                                                                  : settings.master_volume > 768
                                                                      ? 768
                                                                      : settings.master_volume));
+}
+
+void update_decoder_settings() {
+    push_decoder_settings();
+    reload_module();
+    apply_master_volume();
 }
 
 void apply_decoder_settings() {

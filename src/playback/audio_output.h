@@ -22,6 +22,9 @@ extern unsigned char mix_buffer[MIX_BUFFER_SIZE];
 /// libao short name of the driver chosen on the command line; null for libao's default.
 extern const char *driver_name;
 
+/// Sets the loaded module's master volume from settings (kept within 1..768).
+void apply_master_volume();
+
 /// Pushes settings and sample_bits into the decoder and sets the loaded module's master
 /// volume. When the output format differs from the one the module renders in, the module
 /// is rebuilt from its kept bytes at the order it stands at (reload_module), since the

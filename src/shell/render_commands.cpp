@@ -18,7 +18,7 @@ void cmd_loops(const char *argument) {
         return;
     }
     if (!parse_loop_count(argument, loop_count))
-        std::fprintf(stderr, "usage: loops [<count>], the count %s\n", LOOP_COUNT_RANGE);
+        std::fprintf(stderr, "usage: loops [<count>]: %s\n", LOOP_COUNT_RANGE);
 }
 
 void cmd_fadeout(const char *argument) {

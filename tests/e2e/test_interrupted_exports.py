@@ -18,12 +18,27 @@ BIG_TUNE = big_tune("Interrupted", 24)
 GROWN = 300000  # bytes in the file before the signal is sent
 
 
+def growing_size(path):
+    """The size of the file an export to path is writing: a file of its own beside path,
+    named after it, until it is renamed over path when finished."""
+    folder, name = os.path.split(path)
+    sizes = [os.path.getsize(os.path.join(folder, entry)) for entry in os.listdir(folder)
+             if entry.startswith(f".{name}.")]
+    if os.path.exists(path):
+        sizes.append(os.path.getsize(path))
+    return max(sizes, default=0)
+
+
 def wait_for_growth(path, process=None, term=None):
-    """Waits until path holds GROWN bytes; False when the program ended before that."""
+    """Waits until the export to path holds GROWN bytes; False when the program ended
+    before that."""
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
-        if os.path.exists(path) and os.path.getsize(path) >= GROWN:
-            return True
+        try:
+            if growing_size(path) >= GROWN:
+                return True
+        except FileNotFoundError:
+            pass  # renamed between the listing and the size
         if (process is not None and process.poll() is not None) or \
            (term is not None and not term.running()):
             return False

@@ -212,12 +212,15 @@ def test_shell_commands_and_menu():
     with Workspace() as ws:
         song = ws.module("loop.it", LOOPING)
         lines = ["loops", "loops 2", "loops", "loops twice", "loops", "fadeout", "fadeout 2.5",
-                 "fadeout", "fadeout -1", "fadeout", "loops 0", "fadeout 0"]
+                 "fadeout", "fadeout -1", "fadeout", "loops 0", "fadeout 0",
+                 "loops 4294967297", "loops 1000001", "loops -2", "loops"]
         r = ws.run("-q", stdin="".join(line + "\n" for line in lines).encode())
         check_equal(r.out.replace(f"marrowtide[{ws.root}]% ", ""),
-                    "loops: 0\nloops: 2\nloops: 2\nfadeout: 0\nfadeout: 2.5\nfadeout: 2.5\n\n",
+                    "loops: 0\nloops: 2\nloops: 2\nfadeout: 0\nfadeout: 2.5\nfadeout: 2.5\n"
+                    "loops: 0\n\n",
                     "loops and fadeout print and set")
-        check_equal(r.err, "usage: loops [<count>]\nusage: fadeout [<seconds>]\n",
+        loops_usage = "usage: loops [<count>]: a whole number from -1 (for ever) to 1000000\n"
+        check_equal(r.err, loops_usage + "usage: fadeout [<seconds>]\n" + 3 * loops_usage,
                     "a word that is no count or no seconds gives the usage")
 
         letters = {"i": "flac", "j": "flac24", "k": "vorbis", "l": "opus", "m": "mp3"}

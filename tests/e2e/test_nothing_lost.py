@@ -65,7 +65,9 @@ def test_exports_touch_nothing_else():
         tune = ws.module("tune.it", TUNE)
         ws.run(tune, "-o", ws.path("existing.wav"))
         before = snapshot(ws.root)
-        cases = [("-o", "out.wav"), ("-o", "out.raw"), ("-o", "out.aiff"), ("-f", "aiff24")]
+        # New files, and one over an earlier good file of the same name.
+        cases = [("-o", "out.wav"), ("-o", "out.raw"), ("-o", "out.aiff"), ("-f", "aiff24"),
+                 ("-o", "existing.wav")]
         for option, name in cases:
             words = ["-o", ws.path(name)] if option == "-o" else ["-o", ws.path("x24"), option, name]
             r = ws.run(tune, *words, env=failing(30000))
@@ -73,12 +75,8 @@ def test_exports_touch_nothing_else():
                         (2, f">>> ERROR: CAN'T write(\"{words[1]}\"): No space left on device\n"
                             ">>> ERROR: export failed!\n"),
                         f"{words}: a full disk fails the export, its reason first")
-            after = snapshot(ws.root)
-            written = words[1][len(ws.root) + 1:]
-            check(written in after, f"{words}: the partial file stays")
-            after.pop(written, None)
-            check_equal(after, before, f"{words}: no other file changes")
-            os.unlink(words[1])
+            # Neither a partial file under the name nor a temporary one beside it.
+            check_equal(snapshot(ws.root), before, f"{words}: no file changes")
 
 
 def test_reported_write_failures():
