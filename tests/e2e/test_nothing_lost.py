@@ -1,6 +1,7 @@
 """Nothing lost on a full disk: writes to files fail with ENOSPC after a chosen number
 of bytes (a preload library of the tests'). A failed save keeps the old settings, a
-failed export leaves only its own partial file, failed list and playlist writes are
+failed export leaves no file of its own and an earlier one untouched, in every format;
+failed list and playlist writes are
 reported instead of passing for success."""
 
 import os
@@ -67,7 +68,8 @@ def test_exports_touch_nothing_else():
         before = snapshot(ws.root)
         # New files, and one over an earlier good file of the same name.
         cases = [("-o", "out.wav"), ("-o", "out.raw"), ("-o", "out.aiff"), ("-f", "aiff24"),
-                 ("-o", "existing.wav")]
+                 ("-o", "out.flac"), ("-f", "flac24"), ("-o", "out.ogg"), ("-o", "out.opus"),
+                 ("-o", "out.mp3"), ("-o", "existing.wav")]
         for option, name in cases:
             words = ["-o", ws.path(name)] if option == "-o" else ["-o", ws.path("x24"), option, name]
             r = ws.run(tune, *words, env=failing(30000))
