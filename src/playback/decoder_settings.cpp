@@ -45,8 +45,8 @@ void push_decoder_settings(decoder_format format) {
     ModPlug_Settings decoder;
     // The record has no value for the stereo separation: it keeps what the decoder has.
     ModPlug_GetSettings(&decoder);
-    // The decoder mixes only its 32 loudest voices unless told otherwise, cutting notes
-    // short in songs that hold more; 128 is the size of its voice table.
+    // Left alone, the decoder mixes only its 32 loudest voices, cutting notes short in
+    // songs that hold more.
     decoder.mMaxMixChannels = DECODER_VOICES;
     decoder.mFlags = settings.effect_flags & 31;
     decoder.mChannels = format.channels;
