@@ -4,6 +4,7 @@ frames are read from the file's bytes."""
 
 import array
 import math
+import shutil
 import subprocess
 import sys
 import wave
@@ -89,7 +90,7 @@ def signal_to_noise(reference, decoded, channels, lag):
     return 10 * math.log10(signal / noise) if noise else math.inf
 
 
-def decode(ws, path):
+def decode(path):
     """The MP3 at path decoded by mpg123 into a WAVE file; (channels, rate, samples)."""
     out = path + ".decoded.wav"
     done = subprocess.run(["mpg123", "-q", "-w", out, path], capture_output=True)
@@ -98,6 +99,9 @@ def decode(ws, path):
 
 
 def test_sound_matches_the_wave_export():
+    if shutil.which("mpg123") is None:
+        check(False, "mpg123 is installed (scripts/install-deps installs it)")
+        return
     with Workspace() as ws:
         song = ws.module("sides.it", SONG)
         for channels in (2, 1):
@@ -108,14 +112,13 @@ def test_sound_matches_the_wave_export():
                 r = ws.run(song, "-q", "-c", str(channels), "-o", out)
                 check_equal((r.status, r.err), (0, ""), f"{what}: export to {out}")
             wave_channels, wave_rate, wave_samples = read_wave(reference)
-            mp3_channels, mp3_rate, mp3_samples = decode(ws, mp3)
+            mp3_channels, mp3_rate, mp3_samples = decode(mp3)
             check_equal((wave_channels, mp3_channels, mp3_rate), (channels, channels, wave_rate),
                         f"{what}: channels and rate")
             lag = best_lag(mono_mix(wave_samples, channels), mono_mix(mp3_samples, channels))
             snr = signal_to_noise(wave_samples, mp3_samples, channels, lag)
             check(snr >= 15, f"{what}: the MP3 sounds as the WAVE export does",
                   f"{snr:.1f} dB at a lag of {lag} frames")
-            print(f"{what}: {snr:.1f} dB at a lag of {lag} frames")
 
 
 def id3v2_frames(data):
