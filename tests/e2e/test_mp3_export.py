@@ -104,21 +104,23 @@ def test_sound_matches_the_wave_export():
         return
     with Workspace() as ws:
         song = ws.module("sides.it", SONG)
-        for channels in (2, 1):
-            what = "stereo" if channels == 2 else "mono"
-            reference = ws.path(f"{what}.wav")
-            mp3 = ws.path(f"{what}.mp3")
+        for channels, rate in ((2, 44100), (1, 44100), (2, 22050)):
+            what = f"{'stereo' if channels == 2 else 'mono'} at {rate} Hz"
+            reference = ws.path(f"{channels}-{rate}.wav")
+            mp3 = ws.path(f"{channels}-{rate}.mp3")
             for out in (reference, mp3):
-                r = ws.run(song, "-q", "-c", str(channels), "-o", out)
+                r = ws.run(song, "-q", "-c", str(channels), "-r", str(rate), "-o", out)
                 check_equal((r.status, r.err), (0, ""), f"{what}: export to {out}")
             wave_channels, wave_rate, wave_samples = read_wave(reference)
             mp3_channels, mp3_rate, mp3_samples = decode(mp3)
-            check_equal((wave_channels, mp3_channels, mp3_rate), (channels, channels, wave_rate),
+            check_equal((wave_channels, wave_rate, mp3_channels, mp3_rate),
+                        (channels, rate, channels, rate),
                         f"{what}: channels and rate")
             lag = best_lag(mono_mix(wave_samples, channels), mono_mix(mp3_samples, channels))
             snr = signal_to_noise(wave_samples, mp3_samples, channels, lag)
             check(snr >= 15, f"{what}: the MP3 sounds as the WAVE export does",
                   f"{snr:.1f} dB at a lag of {lag} frames")
+            print(f"{what}: {snr:.1f} dB")
 
 
 def id3v2_frames(data):
