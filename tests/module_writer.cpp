@@ -581,7 +581,7 @@ void write_it_instrument(byte_writer &out, const mw_instrument &instrument, int 
     out.text("IMPI", 4);
     out.zeros(12); // DOS file name
     out.u8(0);
-    out.u8(0);         // new note action: cut
+    out.u8(static_cast<int>(instrument.new_note_action));
     out.u8(0);         // duplicate check type
     out.u8(0);         // duplicate check action
     out.u16le(0);      // fadeout
@@ -589,8 +589,8 @@ void write_it_instrument(byte_writer &out, const mw_instrument &instrument, int 
     out.u8(60);        // pitch-pan centre
     out.u8(128);       // global volume
     out.u8(0x80 | 32); // default panning, not used
-    out.u8(0);         // random volume
-    out.u8(0);         // random panning
+    out.u8(std::clamp(instrument.random_volume, 0, 100));
+    out.u8(std::clamp(instrument.random_panning, 0, 64));
     out.u16le(0x0214);
     out.u8(instrument.samples.empty() ? 0 : 1);
     out.u8(0);

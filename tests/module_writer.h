@@ -17,11 +17,21 @@ struct mw_sample {
     int c5_speed = 8363;      ///< playback rate of C-5 (S3M, IT; MOD/XM use finetune 0)
 };
 
+/// What a new note on a channel does to the IT instrument's note still sounding there.
+enum class mw_new_note_action { cut, carry_on, note_off, fade };
+
 /// XM and IT only: an instrument that plays the listed samples (0-based indices).
 /// Every note of the instrument plays its first sample.
 struct mw_instrument {
     std::string name;
     std::vector<int> samples;
+    /// IT only. Anything but cut leaves the old note sounding on a voice of its own
+    /// beside the channel's new one (note off and fade end it as their names say).
+    mw_new_note_action new_note_action = mw_new_note_action::cut;
+    /// IT only: each note's volume varies at random by up to this percentage (0..100),
+    /// its panning by up to this much (0..64); the decoder draws from the C library's rand().
+    int random_volume = 0;
+    int random_panning = 0;
 };
 
 /// Note numbers as the decoder (libmodplug) reports them in ModPlugNote::Note, the same for
@@ -30,11 +40,11 @@ struct mw_instrument {
 /// ST3 C-4, FastTracker C-4, IT C-5; the writer converts.
 enum : int {
     mw_no_note = 0,
-    mw_note_c0 = 1,    ///< C-0; note = mw_note_c0 + 12 * octave + semitone
-    mw_note_c4 = 49,   ///< C-4
-    mw_note_c5 = 61,   ///< C-5, the sample's base rate
-    mw_note_cut = 254, ///< "^^^"
-    mw_note_off = 255, ///< "==="
+    mw_note_c0 = 1,     ///< C-0; note = mw_note_c0 + 12 * octave + semitone
+    mw_note_c4 = 49,    ///< C-4
+    mw_note_c5 = 61,    ///< C-5, the sample's base rate
+    mw_note_cut = 254,  ///< "^^^"
+    mw_note_off = 255,  ///< "==="
     mw_note_fade = 253, ///< "~~~", IT only (other formats write no note)
 };
 
@@ -167,10 +177,13 @@ std::vector<int8_t> make_wave(mw_wave wave, int cycle, int cycles, int amplitude
 ///       starts like one.
 ///   samples N                 adds N short square samples named "sample 1".."sample N"
 ///                             (numbered from the count of samples before them)
-///   instrument [SAMPLE...] [NAME]
+///   instrument [SAMPLE...] [OPTION...] [NAME]
 ///       XM/IT: adds an instrument playing the listed samples (numbered from 1, like the
-///       pattern instrument column); with none it plays the sample of its own number. The
-///       rest is the name; a lone ':' ends the numbers, for a name that starts with a digit.
+///       pattern instrument column); with none it plays the sample of its own number.
+///       OPTIONs, IT only: nna=cut|continue|off|fade (new note action, default cut),
+///       rvol=0..100 (random volume variation in percent), rpan=0..64 (random panning
+///       variation). The rest is the name; a lone ':' ends the numbers and options, for a
+///       name that starts with a digit.
 ///   instruments N             adds N instruments "instrument 1".., each playing the sample
 ///                             of its own number
 ///
@@ -182,7 +195,8 @@ std::vector<int8_t> make_wave(mw_wave wave, int cycle, int cycles, int amplitude
 ///                             changing its rows when ROWS is given
 ///   note ROW CHANNEL NOTE [INSTRUMENT] [vVOLUME] [EFFECT]
 ///       puts a cell in the selected pattern. ROW and CHANNEL count from 0. NOTE is a name
-///       as C-4, C#4, Db4 (octave 0..9), === (note off), ^^^ (note cut), ~~~ (note fade, IT only) or
+///       as C-4, C#4, Db4 (octave 0..9), === (note off), ^^^ (note cut), ~~~ (note fade, IT only)
+///       or
 ///       --- (none).
 ///       INSTRUMENT counts from 1 ('-' none). vVOLUME is the volume column, as v48. EFFECT
 ///       is three characters, command and hex parameter in the format's notation: A06 in

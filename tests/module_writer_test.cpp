@@ -723,6 +723,57 @@ TEST(ModuleDescription, CompactFixtureBecomesTheModuleItDescribes) {
     EXPECT_EQ(module.cell(19, 31, 7).Instrument, 8);
 }
 
+// The instrument options reach the decoder: random volume makes the same note differ in
+// level from one play to the next, and a new note action other than cut keeps the old note
+// sounding on a voice of its own.
+TEST(ModuleDescription, InstrumentOptionsReachTheDecoder) {
+    const std::string song = "format it\nchannels 1\nsample square 32 64 loop\n"
+                             "pattern 0 32\nseq 0 0 4 1 C-5 C-5 C-5 C-5 C-5 C-5 C-5 C-5\n";
+    const module_description plain = parse_ok(song + "instrument 1 Plain\n");
+    const module_description random = parse_ok(song + "instrument 1 rvol=100 rpan=32 Swing\n");
+    const module_description carrying = parse_ok(song + "instrument 1 nna=continue : 2 Ring\n");
+    ASSERT_EQ(random.instruments.size(), 1u);
+    EXPECT_EQ(random.instruments[0].name, "Swing");
+    EXPECT_EQ(random.instruments[0].random_volume, 100);
+    EXPECT_EQ(random.instruments[0].random_panning, 32);
+    EXPECT_EQ(random.instruments[0].new_note_action, mw_new_note_action::cut);
+    ASSERT_EQ(carrying.instruments.size(), 1u);
+    EXPECT_EQ(carrying.instruments[0].name, "2 Ring");
+    EXPECT_EQ(carrying.instruments[0].new_note_action, mw_new_note_action::carry_on);
+
+    // The loudest frame of each note: 4 rows of 6 ticks at tempo 125, 0.48 s.
+    const size_t note_frames = render_rate * 48 / 100;
+    const auto note_peaks = [note_frames](const module_description &desc) {
+        const std::vector<int16_t> frames = render(desc, note_frames * 8);
+        std::vector<int> peaks;
+        for (size_t start = 0; start + note_frames <= frames.size(); start += note_frames) {
+            int peak = 0;
+            for (size_t i = start; i < start + note_frames; ++i)
+                peak = std::max(peak, std::abs(static_cast<int>(frames[i])));
+            peaks.push_back(peak);
+        }
+        return peaks;
+    };
+    const std::vector<int> steady = note_peaks(plain);
+    ASSERT_EQ(steady.size(), 8u);
+    EXPECT_GT(steady[0], 1000);
+    for (int peak : steady)
+        EXPECT_NEAR(peak, steady[0], steady[0] / 100);
+    const std::vector<int> varied = note_peaks(random);
+    ASSERT_EQ(varied.size(), 8u);
+    const auto [low, high] = std::minmax_element(varied.begin(), varied.end());
+    EXPECT_GT(*high, *low * 5 / 4) << "no note louder than another by a quarter";
+
+    // Voices pile up with every note on the one channel: eight while the last one plays.
+    for (const auto &[desc, voices] : {std::pair{&plain, 1}, std::pair{&carrying, 8}}) {
+        const decoded module(write_module(*desc));
+        ASSERT_TRUE(module.loaded());
+        std::vector<char> buffer(note_frames * 4 * 15 / 2); // 7.5 notes, 16-bit stereo
+        ASSERT_GT(ModPlug_Read(module.get(), buffer.data(), static_cast<int>(buffer.size())), 0);
+        EXPECT_EQ(ModPlug_GetPlayingChannels(module.get()), voices);
+    }
+}
+
 TEST(ModuleDescription, ErrorsNameTheLine) {
     const std::pair<const char *, const char *> cases[] = {
         {"format xm\nbogus 1\n", "line 2: unknown statement \"bogus\""},
@@ -753,6 +804,14 @@ TEST(ModuleDescription, ErrorsNameTheLine) {
         {"format xm\nname An XM name that is too long\n", "line 2: song name"},
         {"sample wobble 4 4\n", "line 1: unknown waveform \"wobble\""},
         {"sample square 4 4 loud=3\n", "line 1: unknown sample option \"loud=3\""},
+        {"format it\nsamples 1\ninstrument 1 nna=again\n",
+         "line 3: unknown new note action \"again\""},
+        {"format it\nsamples 1\ninstrument 1 rvol=101\n",
+         "line 3: random volume 101 is out of range 0..100"},
+        {"format it\nsamples 1\ninstrument 1 loud=3\n",
+         "line 3: unknown instrument option \"loud=3\""},
+        {"format xm\nsamples 1\ninstrument 1 rpan=3\n",
+         "line 3: instrument options are IT only, not XM"},
         {"sample square 4\n", "line 1: sample takes a waveform"},
         {"patterns 2\norder 0\norder 1 2\n",
          "line 3: order names pattern 2, but there are 2 patterns"},

@@ -113,6 +113,7 @@ class description_parser {
     bool add_sample(mw_sample sample);
     bool instrument_line(const line_words &words);
     bool add_instrument(mw_instrument instrument);
+    bool instrument_option(const std::string &word, mw_instrument &instrument);
     bool pattern_line(const line_words &words);
     bool note_line(const line_words &words);
     bool seq_line(const line_words &words);
@@ -414,6 +415,30 @@ bool description_parser::sample_line(const line_words &words) {
     return add_sample(std::move(sample));
 }
 
+bool description_parser::instrument_option(const std::string &word, mw_instrument &instrument) {
+    static const std::pair<const char *, mw_new_note_action> actions[] = {
+        {"cut", mw_new_note_action::cut},
+        {"continue", mw_new_note_action::carry_on},
+        {"off", mw_new_note_action::note_off},
+        {"fade", mw_new_note_action::fade},
+    };
+    if (word.starts_with("nna=")) {
+        for (const auto &[name, action] : actions) {
+            if (word.substr(4) == name) {
+                instrument.new_note_action = action;
+                return true;
+            }
+        }
+        return fail("unknown new note action \"" + word.substr(4) +
+                    "\" (cut, continue, off, fade)");
+    }
+    if (word.starts_with("rvol="))
+        return number(word.substr(5), 0, 100, "random volume", instrument.random_volume);
+    if (word.starts_with("rpan="))
+        return number(word.substr(5), 0, 64, "random panning", instrument.random_panning);
+    return fail("unknown instrument option \"" + word + "\" (nna=, rvol=, rpan=)");
+}
+
 int description_parser::instrument_count() const {
     return static_cast<int>(desc_.instruments.size());
 }
@@ -446,11 +471,19 @@ bool description_parser::instrument_line(const line_words &words) {
             break;
         }
         const std::optional<int> value = to_int(word);
-        if (!value)
+        if (value) {
+            if (*value < 1)
+                return fail("sample numbers count from 1, not " + word);
+            instrument.samples.push_back(*value - 1);
+            continue;
+        }
+        if (word.find('=') == std::string::npos)
             break;
-        if (*value < 1)
-            return fail("sample numbers count from 1, not " + word);
-        instrument.samples.push_back(*value - 1);
+        if (desc_.format != module_format::it)
+            return fail("instrument options are IT only, not " +
+                        std::string(format_name(desc_.format)));
+        if (!instrument_option(word, instrument))
+            return false;
     }
     instrument.name = words.rest(index);
     if (instrument.samples.empty())

@@ -57,3 +57,23 @@ void append_module_text_utf8(std::string &out, const char *text, size_t length) 
         ++at;
     }
 }
+
+void append_module_text_latin1(std::string &out, const char *text, size_t length) {
+    auto bytes = reinterpret_cast<const unsigned char *>(text);
+    size_t at = 0;
+    while (at < length) {
+        size_t count = sequence_length(bytes, at, length);
+        if (count <= 1) {
+            // ASCII, or a byte that is no UTF-8 and so is already the Latin-1 character.
+            out.push_back(text[at]);
+            ++at;
+            continue;
+        }
+        // Only the two-byte forms led by C2 and C3 stay below U+0100.
+        if (count == 2 && bytes[at] <= 0xC3)
+            out.push_back(static_cast<char>((bytes[at] & 0x1F) << 6 | (bytes[at + 1] & 0x3F)));
+        else
+            out.push_back('?');
+        at += count;
+    }
+}

@@ -10,3 +10,8 @@
 /// the ISO-8859-1 character of the same value. The result is always valid UTF-8. May throw
 /// std::bad_alloc, as std::string does.
 void append_module_text_utf8(std::string &out, const char *text, size_t length);
+
+/// Appends length bytes of text to out as ISO-8859-1: the characters that
+/// append_module_text_utf8 reads, one byte each, and '?' for each one above U+00FF. May
+/// throw std::bad_alloc.
+void append_module_text_latin1(std::string &out, const char *text, size_t length);

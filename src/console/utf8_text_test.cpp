@@ -13,6 +13,12 @@ std::string as_utf8(const std::string &bytes) {
     return out;
 }
 
+std::string as_latin1(const std::string &bytes) {
+    std::string out;
+    append_module_text_latin1(out, bytes.data(), bytes.size());
+    return out;
+}
+
 struct text_case {
     const char *what;
     std::string bytes;
@@ -63,6 +69,32 @@ TEST(ModuleTextUtf8, EveryPairOfBytesGivesValidJson) {
             std::string bytes = {static_cast<char>(first), static_cast<char>(second)};
             nlohmann::json text = as_utf8(bytes);
             EXPECT_NO_THROW(text.dump()) << first << " " << second;
+        }
+    }
+}
+
+TEST(ModuleTextLatin1, ReadsCharactersAsTheUtf8RuleDoesAndStoresEachInOneByte) {
+    const text_case cases[] = {
+        {"ASCII and control bytes pass", "Tab\tLF\n", "Tab\tLF\n"},
+        {"UTF-8 letters of Latin-1", "Caf\xc3\xa9 No\xc3\xabl", "Caf\xe9 No\xebl"},
+        {"Latin-1 letters stay", "Caf\xe9 No\xebl", "Caf\xe9 No\xebl"},
+        {"both ends of the upper half in UTF-8", "\xc2\x80\xc3\xbf", "\x80\xff"},
+        {"first character past Latin-1", "\xc4\x80", "?"},
+        {"three- and four-byte forms", "\xe2\x82\xac\xf0\x9f\x8e\xb5.", "??."},
+        {"overlong form is two Latin-1 bytes", "\xc0\xaf", "\xc0\xaf"},
+        {"sequence cut by the end", "ab\xe2\x82", "ab\xe2\x82"},
+    };
+    for (const text_case &c : cases)
+        EXPECT_EQ(as_latin1(c.bytes), c.expected) << c.what;
+}
+
+// The UTF-8 rule and this one read the same characters: the UTF-8 form of any text says
+// in Latin-1 what the text itself does.
+TEST(ModuleTextLatin1, AgreesWithTheUtf8RuleOnEveryPairOfBytes) {
+    for (int first = 1; first < 256; ++first) {
+        for (int second = 1; second < 256; ++second) {
+            std::string bytes = {static_cast<char>(first), static_cast<char>(second)};
+            EXPECT_EQ(as_latin1(as_utf8(bytes)), as_latin1(bytes)) << first << " " << second;
         }
     }
 }

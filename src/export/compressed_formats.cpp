@@ -17,12 +17,14 @@ constexpr int MP3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 
 // FLAC at libsndfile's level 0.5 (FLAC's 4) is as small as at its default but takes a
 // third less time to encode. Opus knows no 44.1 kHz; the decoder renders at any rate.
+// The 24-bit FLAC takes 32-bit samples for its depth, MP3 because libsndfile garbles
+// 16-bit stereo samples on their way to its MP3 encoder (its 32-bit path is sound).
 constexpr compressed_format FORMATS[] = {
     {EXPORT_FLAC, "flac", {".flac"}, 'i', "FLAC, 16-bit", "", FLAC_16, 16, 0, 0.5},
     {EXPORT_FLAC24, "flac24", {}, 'j', "FLAC, 24-bit", "", FLAC_24, 32, 0, 0.5},
     {EXPORT_VORBIS, "vorbis", {".ogg", ".oga"}, 'k', "Ogg Vorbis", "", VORBIS, 16, 0, -1},
     {EXPORT_OPUS, "opus", {".opus"}, 'l', "Ogg Opus", ", rendered at 48 kHz", OPUS, 16, 48000, -1},
-    {EXPORT_MP3, "mp3", {".mp3"}, 'm', "MP3", "", MP3, 16, 0, -1},
+    {EXPORT_MP3, "mp3", {".mp3"}, 'm', "MP3", "", MP3, 32, 0, -1},
     {0, nullptr, {}, '\0', nullptr, nullptr, 0, 0, 0, 0},
 };
 

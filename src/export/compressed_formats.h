@@ -13,8 +13,8 @@ struct compressed_format {
     const char *label;          ///< "Export audio as <label>" in the menu
     const char *rendering_note; ///< said when the export starts; "" for none
     int sf_format;              ///< libsndfile major format and subtype
-    /// Bits the decoder renders at, and so how it is read: 16 as the WAVE export reads,
-    /// 32 as the AIFF export does (the module loaded afresh), for the 24-bit file.
+    /// Bits the decoder renders at, and so how it is read and handed to libsndfile: 16 as
+    /// the WAVE export reads, 32 as the AIFF export does (the module loaded afresh).
     int decoder_bits;
     int32_t rate;       ///< the rate the format is rendered at; 0: the settings' rate
     double compression; ///< libsndfile's compression level, 0..1; negative: its default

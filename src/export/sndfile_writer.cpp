@@ -24,6 +24,7 @@ struct sound_writer {
     int io_error = 0;             ///< errno of the first failed system call on fd
     bool failed = false;          ///< a failure was told
     bool sizes_in_header = false; ///< AIFF: the header is patched with the sizes
+    bool latin1_tags = false;     ///< MP3: the ID3 frames say ISO-8859-1
 };
 
 namespace {
@@ -107,16 +108,19 @@ int report_failure(sound_writer *writer, const char *call) {
 // libsndfile refuses an empty text; a tag that would be empty is left out. Converted, the
 // tags are UTF-8, as the compressed formats hold them and a module's bytes need not be:
 // libsndfile's FLAC writer even frees memory twice when handed a tag that is not valid
-// UTF-8. Kept as given, a text is cut to what the format's readers take.
+// UTF-8. Kept as given, a text is cut to what the format's readers take. MP3's ID3 frames
+// are marked ISO-8859-1 by the encoder, so they get that.
 int set_tag(sound_writer *writer, int kind, const char *text) {
     if (text == nullptr || text[0] == '\0')
         return 1;
     std::string tag;
     try {
-        if (writer->text_limit == 0)
-            append_module_text_utf8(tag, text, std::strlen(text));
-        else
+        if (writer->text_limit != 0)
             tag.assign(text, strnlen(text, writer->text_limit));
+        else if (writer->latin1_tags)
+            append_module_text_latin1(tag, text, std::strlen(text));
+        else
+            append_module_text_utf8(tag, text, std::strlen(text));
     } catch (const std::bad_alloc &) {
         exit_out_of_memory();
     }
@@ -140,6 +144,7 @@ sound_writer *sound_writer_open(int fd, const char *path, const sound_file_forma
     writer->path = path;
     writer->text_limit = format.text_limit;
     writer->sizes_in_header = (format.sf_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+    writer->latin1_tags = (format.sf_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     SF_INFO info{};
     info.samplerate = format.rate;
     info.channels = format.channels;

@@ -16,7 +16,8 @@ struct sound_file_format {
     int channels;
     int rate;           ///< Hz
     double compression; ///< libsndfile's compression level, 0..1; negative: its default
-    /// 0: the texts become UTF-8 tags (append_module_text_utf8). Otherwise they are stored
+    /// 0: the texts become tags in ISO-8859-1 in MP3 (append_module_text_latin1), in UTF-8
+    /// elsewhere (append_module_text_utf8). Otherwise they are stored
     /// byte for byte as given, each cut to its first text_limit bytes.
     size_t text_limit = 0;
 };

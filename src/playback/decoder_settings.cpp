@@ -11,6 +11,10 @@ int32_t render_rate = 0;
 
 namespace {
 
+// libmodplug's MAX_CHANNELS: every voice a song can hold, the pattern channels and the
+// notes that new note actions leave sounding.
+constexpr int DECODER_VOICES = 128;
+
 // Keeps a setting from a damaged file inside the range the dialogue accepts, so the
 // decoder only ever sees values the program itself could have set.
 int clamp(int32_t value, int32_t lower, int32_t upper) {
@@ -39,9 +43,11 @@ void push_decoder_settings() {
 
 void push_decoder_settings(decoder_format format) {
     ModPlug_Settings decoder;
-    // The record has no value for the stereo separation and the mixing channel limit:
-    // they keep what the decoder has.
+    // The record has no value for the stereo separation: it keeps what the decoder has.
     ModPlug_GetSettings(&decoder);
+    // Left alone, the decoder mixes only its 32 loudest voices, cutting notes short in
+    // songs that hold more.
+    decoder.mMaxMixChannels = DECODER_VOICES;
     decoder.mFlags = settings.effect_flags & 31;
     decoder.mChannels = format.channels;
     decoder.mBits = format.bits;

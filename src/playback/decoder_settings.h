@@ -35,7 +35,8 @@ extern int32_t render_rate;
 decoder_format wanted_decoder_format();
 
 /// Hands settings and sample_bits to the decoder, every value inside the range the
-/// program itself offers. The format applies to modules loaded from now on.
+/// program itself offers, and has it mix every voice a song holds (128, not its default
+/// 32). The format and the voice count apply to modules loaded from now on.
 void push_decoder_settings();
 
 /// The same with format in place of the one the settings ask for.

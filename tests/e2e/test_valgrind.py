@@ -1,6 +1,7 @@
 """One scripted shell session under valgrind's memcheck: several modules opened,
-every export format, the texts paged, a playlist built, saved and loaded. No definite
-leak and no invalid access may show in the program's own code."""
+every export format (the compressed ones too), the texts paged, a playlist built, saved
+and loaded. No definite leak and no invalid access may show in the program's own code,
+nor a use of uninitialised memory anywhere (the encoders included)."""
 
 import os
 import re
@@ -24,7 +25,10 @@ def session(ws):
     for name in TUNES:
         path = ws.path(name)
         lines += [f"open {path}", "info", "message", "samples", "instruments", "position"]
-        for letter in "abcdefgh":
+        # The last audio export is a 16-bit one: it leaves the song at its end, so play
+        # below ends at once and the lines after it reach the shell (after a 32-bit one,
+        # such as MP3, the reload for playback starts the song again and takes them as keys).
+        for letter in "ijklmabcdefgh":
             lines += ["export", ws.path(f"out-{name}-{letter}"), letter]
         lines += ["config", "advanced", "play"]
     lines += ["playlist", "a", "m", "0", "2", "n", "a.it", "d", "1", "v", "s",
