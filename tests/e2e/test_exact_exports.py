@@ -10,7 +10,8 @@ import subprocess
 from audio_files import sndfile_read, wave_sizes
 from harness import BINARY, Workspace, check, check_equal, finish
 
-# Two orders of a looping saw, short enough to render many times.
+# Two orders of a looping saw, short enough to render many times, through an instrument
+# whose volume and panning vary at random with every note.
 SONG = """format it
 name Twice Alike
 channels 2
@@ -19,7 +20,7 @@ pattern 0 32
 seq 0 0 4 1 C-4 E-4 G-4 C-5 G-4 E-4 C-4 E-4
 pattern 1 32
 seq 0 0 4 1 D-4 F-4 A-4 D-5 A-4 F-4 D-4 F-4
-instrument 1 Lead
+instrument 1 rvol=80 rpan=32 Lead
 order 0 1
 """
 ORDERS = 2
@@ -81,6 +82,12 @@ def test_the_same_song_renders_alike():
         fresh = ws.run(song, "-q", "+R", "-o", ws.path("fresh.wav"))
         check_equal((fresh.status, read_bytes(ws.path("fresh.wav"))), (0, first),
                     "the first render of a fresh process")
+        # Without reverb too: the random variation alone must not tell two renders apart.
+        lines = [f"open {song}", "export", ws.path("f.wav"), "a", "play", "", "S",
+                 "export", ws.path("g.wav"), "a"]
+        check_equal(shell(ws, lines).status, 0, "exports before and after playing")
+        check_equal(read_bytes(ws.path("g.wav")), read_bytes(ws.path("f.wav")),
+                    "an export after playing equals the one before")
         plain = ws.run(song, "-q", "-o", ws.path("plain.wav"))
         check(plain.status == 0 and read_bytes(ws.path("plain.wav")) != first,
               "and reverb is heard: without it the file differs")
