@@ -10,3 +10,8 @@
 /// the ISO-8859-1 character of the same value. The result is always valid UTF-8. May throw
 /// std::bad_alloc, as std::string does.
 void append_module_text_utf8(std::string &out, const char *text, size_t length);
+
+/// Appends length bytes of text to out: every well-formed UTF-8 sequence (as above)
+/// unchanged, every other byte as U+FFFD. Returns the number of bytes replaced, 0 when the
+/// text was valid UTF-8. May throw std::bad_alloc, as std::string does.
+size_t append_utf8_replacing_invalid(std::string &out, const char *text, size_t length);
