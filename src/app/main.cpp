@@ -20,9 +20,16 @@ int main(int argc, char **argv) {
     exit_set_cleanup(release_everything);
     prepare_console_input();
     load_settings(settings);
-    if (read_command_line(argc, argv) == COMMAND_LINE_VERSION) {
+    switch (read_command_line(argc, argv)) {
+    case COMMAND_LINE_VERSION:
         print_version();
         return 0;
+    case COMMAND_LINE_HELP:
+        print_usage(argv[0]);
+        return 0;
+    case COMMAND_LINE_REFUSED:
+        return 2;
+    default:
+        run_startup();
     }
-    run_startup();
 }

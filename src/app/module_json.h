@@ -11,7 +11,8 @@
 /// (null when the module has none, lines ending in LF), in that order. "file" is path as
 /// UTF-8, each byte outside a valid sequence replaced by U+FFFD; when any was, a key
 /// "file_base64" right after it holds path's bytes in base64. The module's texts are taken
-/// as append_module_text_utf8 takes them. Requires a loaded module. Returns 1, or 0 when memory runs out (out is then unspecified).
+/// as append_module_text_utf8 takes them. Requires a loaded module. Returns 1, or 0 when memory
+/// runs out (out is then unspecified).
 int describe_loaded_module(const char *path, std::string &out);
 
 /// The -j job: writes the description of the loaded module to standard output, releases the module

@@ -249,12 +249,12 @@ def test_closed_standard_output():
         check_equal((done.returncode, done.stderr), (0, b""), "playing with stdout closed")
 
 
-def run_parallel(ws, *words):
+def run_parallel(ws, *words, cwd=None):
     # parallel keeps its own files under PARALLEL_HOME, away from the program's HOME.
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": ws.home,
            "PARALLEL_HOME": ws.path("parallel-home")}
     done = subprocess.run(["parallel", "--will-cite", "-j2", *words], capture_output=True,
-                          env=env, timeout=240, cwd=ws.root)
+                          env=env, timeout=240, cwd=cwd or ws.root)
     return done.returncode, done.stdout, done.stderr.decode("latin-1")
 
 
@@ -263,13 +263,20 @@ def test_collection_in_parallel():
         os.mkdir(ws.path("collection"))
         files = [ws.module(os.path.join("collection", name), description)
                  for name, (description, _, _) in FIXTURES.items()]
+        # Names that look like options are module files after "--", as the README writes.
+        for name, like in [("-leading.mod", "plain.mod"), ("-o.xm", "utf8.xm"),
+                           ("--.it", "message.it")]:
+            files.append(ws.module(os.path.join("collection", name), FIXTURES[like][0]))
         # Every run reads the same settings file; nobody may write it.
         r = ws.run(files[0], "-r", "22050", "-c", "1", "-w", "-j")
         settings = read(ws.settings_file())
         home = sorted(os.listdir(ws.home))
 
-        status, _, err = run_parallel(ws, BINARY, "{}", "-q", "-o", "{.}." + EXTENSION,
-                                      ":::", *files)
+        # Run in the collection, so that the names begin with '-' as a glob gives them.
+        names = [os.path.basename(f) for f in files]
+        status, _, err = run_parallel(ws, os.path.abspath(BINARY), "-q", "-o",
+                                      "{.}." + EXTENSION, "--", "{}", ":::", *names,
+                                      cwd=ws.path("collection"))
         check_equal((status, err), (0, ""), f"parallel conversion to {EXTENSION}")
         os.mkdir(ws.path("alone"))
         for path in files:
@@ -280,7 +287,7 @@ def test_collection_in_parallel():
             check(r.status == 0 and len(read(one)) > 1000, f"{name}: converted alone", r)
             check(converted == read(one), f"{name}: the parallel conversion equals it")
 
-        status, out, err = run_parallel(ws, BINARY, "{}", "-j", ":::", *files)
+        status, out, err = run_parallel(ws, BINARY, "-j", "--", "{}", ":::", *files)
         check_equal((status, err), (0, ""), "parallel index")
         lines = out.decode("utf-8").splitlines(keepends=True)
         alone = [ws.run(path, "-j").out.encode("latin-1").decode("utf-8") for path in files]
