@@ -26,7 +26,11 @@ HELP = ("Commands available on interactive mode:\n"
         "\texec <command>\tversion\n"
         "\n"
         "Hint: The '!' command prints the last executed command,\n"
-        "      and the '!!' command (without quotes) runs it.\n")
+        "      and the '!!' command (without quotes) runs it.\n"
+        "\n"
+        "More commands:\n"
+        "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
+        "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n")
 
 CONFIG_DEFAULT = """+----------------+----------------+
 |Sampling Rate:  |44.100 kHz      |
@@ -115,7 +119,7 @@ def test_tokeniser_and_history():
         check_equal(r.err,
                     ">>> WARNING:  help: invalid command\nTry: `help'\n"
                     ">>> WARNING: HELP: invalid command\nTry: `help'\n"
-                    ">>> WARNING: savemessage: invalid command\nTry: `help'\n"
+                    ">>> WARNING: savemessage: no module loaded\n"
                     ">>> WARNING: info: no module loaded\n", "warnings on stderr")
         check_equal(out[0:1] + [HELP], ["", HELP], "help text byte for byte")
 
