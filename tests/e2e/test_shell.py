@@ -281,6 +281,15 @@ def test_module_commands():
         check_equal(r.err, '>>> ERROR: CAN\'T stat("/no/such/file"): No such file or directory\n'
                            ">>> WARNING: info: no module loaded\n",
                     "a failed open leaves no module")
+        notes = ws.path("notes.txt")
+        with open(notes, "w") as f:
+            f.write("shopping list: milk, eggs\n")
+        for command in ["open", "load"]:
+            r, parts = session(ws, [f"{command} notes.txt", "info"], args=(tune, "-i"))
+            check_equal((parts[2:], r.err),
+                        (["", "\n"], '>>> ERROR: "notes.txt": not a module the decoder can '
+                                        "read\n>>> WARNING: info: no module loaded\n"),
+                        f"{command} of a file the decoder refuses: reported, no module")
         r, parts = session(ws, [f"open {tune}", "goto 1", "play"], args=("-O", "null"))
         status = parts[3].split("\r")
         check_equal(status[0], "Playing \n(any key to pause)\n"
