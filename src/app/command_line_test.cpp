@@ -44,6 +44,14 @@ parsed parse(std::vector<std::string> words) {
     return p;
 }
 
+// The words as one text, for a trace.
+std::string joined(const std::vector<std::string> &words) {
+    std::string text;
+    for (const std::string &word : words)
+        text += word + " ";
+    return text;
+}
+
 TEST(CommandLineTest, HelpRequestOnlyAlone) {
     struct help_case {
         std::vector<const char *> words;
@@ -167,10 +175,7 @@ TEST(CommandLineTest, OptionTable) {
          }},
     };
     for (const option_case &c : cases) {
-        std::string joined;
-        for (const std::string &w : c.words)
-            joined += w + " ";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(joined(c.words));
         EXPECT_EQ(parse(c.words).result, COMMAND_LINE_DONE);
         c.check();
     }
@@ -217,10 +222,7 @@ TEST(CommandLineTest, LongOptionsAndTheEndOfOptions) {
         {{"---", "song.mod"}, COMMAND_LINE_REFUSED, nullptr, 1, ">>> ERROR: unknown option ---\n"},
     };
     for (const long_case &c : cases) {
-        std::string joined;
-        for (const std::string &w : c.words)
-            joined += w + " ";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(joined(c.words));
         parsed p = parse(c.words);
         EXPECT_EQ(p.result, c.result);
         EXPECT_STREQ(module_path, c.module);
@@ -251,10 +253,7 @@ TEST(CommandLineTest, BatchOptionWithoutAModuleIsRefused) {
         {{"-f", "wav", "-q", "-w"}, COMMAND_LINE_DONE, ""},
     };
     for (const batch_case &c : cases) {
-        std::string joined;
-        for (const std::string &w : c.words)
-            joined += w + " ";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(joined(c.words));
         parsed p = parse(c.words);
         EXPECT_EQ(p.result, c.result);
         EXPECT_EQ(p.err, c.err);
