@@ -298,11 +298,11 @@ int read_command_line(int argc, char **argv) {
             argument = match.argument;
         } else {
             option = find_option(word[0], word[1]);
-            if (option == nullptr)
-                continue;
-            if (option->takes_argument && i + 1 < argc)
+            if (option != nullptr && option->takes_argument && i + 1 < argc)
                 argument = argv[++i];
         }
+        if (option == nullptr)
+            continue; // a letter that names no option: the word does nothing
         if (first_batch_letter == '\0' && std::strchr(BATCH_LETTERS, option->letter) != nullptr)
             first_batch_letter = option->letter;
         if (option->letter == VERSION_LETTER)

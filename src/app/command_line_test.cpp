@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/long_options.h"
 #include "playback/audio_output.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
@@ -228,6 +229,17 @@ TEST(CommandLineTest, LongOptionsAndTheEndOfOptions) {
         EXPECT_STREQ(module_path, c.module);
         EXPECT_EQ(settings.verbosity_level, c.verbosity);
         EXPECT_EQ(p.err, c.err);
+    }
+}
+
+// Every long option stands for an option the command line has.
+TEST(CommandLineTest, EveryLongOptionIsRead) {
+    for (const long_option *row = long_option_table; row->name != nullptr; ++row) {
+        std::string word = std::string("--") + row->name + (row->takes_argument ? "=1" : "");
+        SCOPED_TRACE(word);
+        parsed p = parse({"song.mod", word});
+        EXPECT_NE(p.result, COMMAND_LINE_REFUSED);
+        EXPECT_EQ(p.err, "");
     }
 }
 
