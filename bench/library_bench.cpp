@@ -1,6 +1,7 @@
 // Library benchmark: a directory of 10,000 small module files (IT, S3M, XM and MOD in turn),
 // listed by list_directory (output to /dev/null) and imported by import_directory, each
-// compared with the bound, a bare loop that opens each file, reads 512 bytes and closes it.
+// compared with the bound, a bare loop that opens each file, reads as many bytes as the
+// listing does and closes it.
 // Best of seven rounds; the rounds run every job once, so a slow spell touches all alike.
 
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "console/fd_write.h"
 #include "library/directory_listing.h"
+#include "library/header_probe.h"
 #include "library/playlist.h"
 #include "module_writer.h"
 #include "settings/settings.h"
@@ -72,7 +74,7 @@ std::string work_directory;
 
 // The bound: what every entry costs at least, opening and reading its first bytes.
 void bare_loop() {
-    unsigned char buffer[512];
+    unsigned char buffer[PROBE_HEADER_BYTES];
     long total = 0;
     for (const std::string &name : file_names) {
         int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
@@ -135,7 +137,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    // What the import makes of the files: the MOD tag lies beyond 512 bytes.
+    // What the import makes of the files: every one, MOD included, has a recognised header.
     run_import();
     int counted = 0;
     int recognised = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/long_options.h"
 #include "console/log.h"
 #include "console/text.h"
 #include "export/compressed_formats.h"
@@ -263,6 +264,10 @@ struct option_entry {
 };
 
 constexpr char VERSION_LETTER = 'V';
+// --help: the usage text, which no single-letter option among other words gives.
+constexpr char HELP_LETTER = 'h';
+// The batch jobs, which need a module: without one they are an error, not the shell.
+constexpr const char *BATCH_LETTERS = "omsIj";
 
 constexpr option_entry OPTION_TABLE[] = {
     {'V', 0, 0, nullptr},         {'i', 0, 0, option_shell},      {'q', 0, 0, option_quiet},
@@ -276,9 +281,7 @@ constexpr option_entry OPTION_TABLE[] = {
     {'\0', 0, 0, nullptr},
 };
 
-const option_entry *find_option(const char *word) {
-    char sign = word[0];
-    char letter = word[1];
+const option_entry *find_option(char sign, char letter) {
     if (letter == '\0')
         return nullptr;
     for (const option_entry *row = OPTION_TABLE; row->letter != '\0'; ++row)
@@ -296,24 +299,47 @@ int is_help_request(int argc, char **argv) {
 int read_command_line(int argc, char **argv) {
     option_refused = false;
     format_option = nullptr;
+    bool options_ended = false;
+    bool module_named = false;
+    char first_batch_letter = '\0';
     for (int i = 1; i < argc; ++i) {
         char *word = argv[i];
-        if (word[0] != '-' && word[0] != '+') {
+        if (options_ended || (word[0] != '-' && word[0] != '+')) {
             module_path = word;
             module_path_owned = 0;
+            module_named = true;
             continue;
         }
-        const option_entry *option = find_option(word);
+        const option_entry *option = nullptr;
+        const char *argument = nullptr;
+        if (word[0] == '-' && word[1] == '-') {
+            long_option_match match;
+            int result = read_long_option(long_option_table, argc, argv, i, match);
+            if (result == LONG_OPTION_END) {
+                options_ended = true;
+                continue;
+            }
+            if (result != LONG_OPTION_FOUND) {
+                report_long_option(result, word);
+                return COMMAND_LINE_REFUSED;
+            }
+            if (match.option->short_letter == HELP_LETTER)
+                return COMMAND_LINE_HELP;
+            option = find_option('-', match.option->short_letter);
+            argument = match.argument;
+        } else {
+            option = find_option(word[0], word[1]);
+            if (option != nullptr && option->takes_argument && i + 1 < argc)
+                argument = argv[++i];
+        }
         if (option == nullptr)
-            continue;
+            continue; // a letter that names no option: the word does nothing
+        if (first_batch_letter == '\0' && std::strchr(BATCH_LETTERS, option->letter) != nullptr)
+            first_batch_letter = option->letter;
         if (option->letter == VERSION_LETTER)
             return COMMAND_LINE_VERSION;
-        const char *argument = nullptr;
-        if (option->takes_argument) {
-            if (i + 1 >= argc)
-                break; // an option missing its argument does nothing
-            argument = argv[++i];
-        }
+        if (option->takes_argument && argument == nullptr)
+            break; // an option missing its argument does nothing
         option->handler(word[0], argument);
         if (option_refused)
             return COMMAND_LINE_REFUSED;
@@ -322,6 +348,10 @@ int read_command_line(int argc, char **argv) {
     if (stop_order > 0 && static_cast<int64_t>(stop_order) <= static_cast<int64_t>(start_order)) {
         log_error("-z %d is not after -a %u\n", static_cast<int>(stop_order),
                   static_cast<unsigned>(start_order));
+        return COMMAND_LINE_REFUSED;
+    }
+    if (first_batch_letter != '\0' && !module_named && !startup.want_shell) {
+        log_error("no module file given for -%c\n", first_batch_letter);
         return COMMAND_LINE_REFUSED;
     }
     return COMMAND_LINE_DONE;

@@ -23,16 +23,20 @@ extern startup_choices startup;
 /// Results of read_command_line.
 enum command_line_result {
     COMMAND_LINE_DONE = 0,
-    COMMAND_LINE_VERSION = 1,
-    COMMAND_LINE_REFUSED = 2, ///< a word was refused, with a message: the program ends (status 2)
+    COMMAND_LINE_VERSION = 1, ///< -V or --version: the version lines, status 0
+    COMMAND_LINE_HELP = 2,    ///< --help among other words: the usage text, status 0
+    COMMAND_LINE_REFUSED = 3, ///< reported already: status 2
 };
 
 /// 1 when the words are exactly one "--help" or "-h", else 0.
 int is_help_request(int argc, char **argv);
 
 /// Reads argv[1..argc-1] into settings, the loaded-module state, driver_name and
-/// startup. Returns COMMAND_LINE_VERSION as soon as -V is read (later words unread);
-/// COMMAND_LINE_REFUSED, after saying why on standard error, for a number that is no
+/// startup. Words beginning with "--" are long options (long_option_table); "--" alone
+/// ends the options, every later word naming the module. Returns COMMAND_LINE_VERSION or
+/// COMMAND_LINE_HELP as soon as such an option is read (later words unread),
+/// COMMAND_LINE_REFUSED after reporting an unknown or malformed long option, a batch
+/// option (-o, -m, -s, -I, -j) without a module file and without -i, a number that is no
 /// whole number in its range (-l, -a, -z) or a -z that is not after -a; else
 /// COMMAND_LINE_DONE. The words are borrowed, never copied.
 int read_command_line(int argc, char **argv);

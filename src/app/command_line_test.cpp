@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/long_options.h"
 #include "playback/audio_output.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
@@ -42,6 +43,14 @@ parsed parse(std::vector<std::string> words) {
                 p.result = read_command_line(static_cast<int>(argv.size()), argv.data());
             }).err;
     return p;
+}
+
+// The words as one text, for a trace.
+std::string joined(const std::vector<std::string> &words) {
+    std::string text;
+    for (const std::string &word : words)
+        text += word + " ";
+    return text;
 }
 
 TEST(CommandLineTest, HelpRequestOnlyAlone) {
@@ -139,7 +148,7 @@ TEST(CommandLineTest, OptionTable) {
              EXPECT_EQ(fade_seconds, 0.0);
              EXPECT_EQ(loop_count, 0);
          }},
-        {{"-m", "msg.txt", "-s", "s.txt", "-I", "i.txt"},
+        {{"song.mod", "-m", "msg.txt", "-s", "s.txt", "-I", "i.txt"},
          [] {
              EXPECT_STREQ(startup.message_file, "msg.txt");
              EXPECT_STREQ(startup.sample_names_file, "s.txt");
@@ -151,7 +160,7 @@ TEST(CommandLineTest, OptionTable) {
              EXPECT_EQ(module_path_owned, 0);
          }},
         // An argument is taken whatever it looks like; a missing one ends the reading.
-        {{"-o", "-q"},
+        {{"song.mod", "-o", "-q"},
          [] {
              EXPECT_STREQ(startup.output_path, "-q");
              EXPECT_EQ(settings.verbosity_level, 1);
@@ -163,10 +172,7 @@ TEST(CommandLineTest, OptionTable) {
          }},
     };
     for (const option_case &c : cases) {
-        std::string joined;
-        for (const std::string &w : c.words)
-            joined += w + " ";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(joined(c.words));
         EXPECT_EQ(parse(c.words).result, COMMAND_LINE_DONE);
         c.check();
     }
@@ -205,14 +211,14 @@ TEST(CommandLineTest, NumbersOutOfRangeAreRefused) {
 
 // -f names a format that a later -o extension overrides: the user is told which wins.
 TEST(CommandLineTest, AFormatOverriddenByTheExtensionIsWarnedOf) {
-    parsed p = parse({"-f", "wav", "-o", "out.flac"});
+    parsed p = parse({"song.mod", "-f", "wav", "-o", "out.flac"});
     EXPECT_EQ(startup.export_kind, EXPORT_FLAC);
     EXPECT_EQ(p.err, ">>> WARNING: the extension of \"out.flac\" chooses another format than -f "
                      "wav: the extension wins\n");
     // The same format, an extension that chooses none, or -f after -o: nothing to tell.
-    EXPECT_EQ(parse({"-f", "flac", "-o", "out.flac"}).err, "");
-    EXPECT_EQ(parse({"-f", "wav", "-o", "noextension"}).err, "");
-    EXPECT_EQ(parse({"-o", "out.flac", "-f", "wav"}).err, "");
+    EXPECT_EQ(parse({"song.mod", "-f", "flac", "-o", "out.flac"}).err, "");
+    EXPECT_EQ(parse({"song.mod", "-f", "wav", "-o", "noextension"}).err, "");
+    EXPECT_EQ(parse({"song.mod", "-o", "out.flac", "-f", "wav"}).err, "");
 }
 
 TEST(CommandLineTest, VersionStopsReading) {
@@ -220,6 +226,89 @@ TEST(CommandLineTest, VersionStopsReading) {
     EXPECT_EQ(p.result, COMMAND_LINE_VERSION);
     EXPECT_STREQ(module_path, "song.mod");
     EXPECT_EQ(settings.verbosity_level, 1);
+}
+
+// "--" ends the options; long options take the actions of their letters; a long option
+// the table lacks, or one given an argument it does not take, stops the reading.
+TEST(CommandLineTest, LongOptionsAndTheEndOfOptions) {
+    struct long_case {
+        std::vector<std::string> words;
+        int result;
+        const char *module; ///< module_path afterwards
+        int verbosity;
+        const char *err;
+    } cases[] = {
+        {{"-q", "--", "-x.xm"}, COMMAND_LINE_DONE, "-x.xm", 0, ""},
+        {{"--", "--", "-q"}, COMMAND_LINE_DONE, "-q", 1, ""},
+        {{"--", "--help"}, COMMAND_LINE_DONE, "--help", 1, ""},
+        {{"-j", "--", "-o.xm"}, COMMAND_LINE_DONE, "-o.xm", 1, ""},
+        {{"song.mod", "--version", "-q"}, COMMAND_LINE_VERSION, "song.mod", 1, ""},
+        {{"song.mod", "-q", "--help"}, COMMAND_LINE_HELP, "song.mod", 0, ""},
+        {{"song.mod", "--quiet", "-q"},
+         COMMAND_LINE_REFUSED,
+         "song.mod",
+         1,
+         ">>> ERROR: unknown option --quiet\n"},
+        {{"--vers", "song.mod"},
+         COMMAND_LINE_REFUSED,
+         nullptr,
+         1,
+         ">>> ERROR: unknown option --vers\n"},
+        {{"--help=me"},
+         COMMAND_LINE_REFUSED,
+         nullptr,
+         1,
+         ">>> ERROR: option --help takes no argument\n"},
+        {{"---", "song.mod"}, COMMAND_LINE_REFUSED, nullptr, 1, ">>> ERROR: unknown option ---\n"},
+    };
+    for (const long_case &c : cases) {
+        SCOPED_TRACE(joined(c.words));
+        parsed p = parse(c.words);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_STREQ(module_path, c.module);
+        EXPECT_EQ(settings.verbosity_level, c.verbosity);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+// Every long option stands for an option the command line has.
+TEST(CommandLineTest, EveryLongOptionIsRead) {
+    for (const long_option *row = long_option_table; row->name != nullptr; ++row) {
+        std::string word = std::string("--") + row->name + (row->takes_argument ? "=1" : "");
+        SCOPED_TRACE(word);
+        parsed p = parse({"song.mod", word});
+        EXPECT_NE(p.result, COMMAND_LINE_REFUSED);
+        EXPECT_EQ(p.err, "");
+    }
+}
+
+// A batch job needs a module: without one the first batch option is named and the words
+// are refused, unless -i asks for the shell, which ignores the batch options.
+TEST(CommandLineTest, BatchOptionWithoutAModuleIsRefused) {
+    struct batch_case {
+        std::vector<std::string> words;
+        int result;
+        const char *err;
+    } cases[] = {
+        {{"-q", "-o", "x.flac"}, COMMAND_LINE_REFUSED, ">>> ERROR: no module file given for -o\n"},
+        {{"-j"}, COMMAND_LINE_REFUSED, ">>> ERROR: no module file given for -j\n"},
+        {{"-s", "s.txt", "-m", "m.txt"},
+         COMMAND_LINE_REFUSED,
+         ">>> ERROR: no module file given for -s\n"},
+        {{"-I", "i.txt"}, COMMAND_LINE_REFUSED, ">>> ERROR: no module file given for -I\n"},
+        {{"-m"}, COMMAND_LINE_REFUSED, ">>> ERROR: no module file given for -m\n"},
+        {{"-output", "x.wav"}, COMMAND_LINE_REFUSED, ">>> ERROR: no module file given for -o\n"},
+        {{"-j", "--"}, COMMAND_LINE_REFUSED, ">>> ERROR: no module file given for -j\n"},
+        {{"-j", "-i"}, COMMAND_LINE_DONE, ""},
+        {{"-o", "x.flac", "song.mod"}, COMMAND_LINE_DONE, ""},
+        {{"-f", "wav", "-q", "-w"}, COMMAND_LINE_DONE, ""},
+    };
+    for (const batch_case &c : cases) {
+        SCOPED_TRACE(joined(c.words));
+        parsed p = parse(c.words);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(p.err, c.err);
+    }
 }
 
 TEST(CommandLineTest, ExportKindRules) {

@@ -21,12 +21,16 @@ int main(int argc, char **argv) {
     exit_set_cleanup(release_everything);
     prepare_console_input();
     load_settings(settings);
-    int read = read_command_line(argc, argv);
-    if (read == COMMAND_LINE_VERSION) {
+    switch (read_command_line(argc, argv)) {
+    case COMMAND_LINE_VERSION:
         print_version();
         return 0;
-    }
-    if (read == COMMAND_LINE_REFUSED)
+    case COMMAND_LINE_HELP:
+        print_usage(argv[0]);
+        return 0;
+    case COMMAND_LINE_REFUSED:
         return 2;
-    run_startup();
+    default:
+        run_startup();
+    }
 }

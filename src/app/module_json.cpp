@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "console/base64.h"
 #include "console/fd_write.h"
 #include "console/log.h"
 #include "console/program_exit.h"
+#include "console/standard_descriptors.h"
 #include "console/utf8_text.h"
 #include "export/song_text.h"
 #include "playback/module_loader.h"
@@ -39,6 +42,34 @@ json name_list(unsigned int count, unsigned int (*name)(unsigned int, char *)) {
     return names;
 }
 
+// The decoder keeps its patterns in 240 slots and answers null for an empty slot and for
+// every number past them.
+constexpr int DECODER_PATTERN_SLOTS = 256;
+
+unsigned stored_pattern_count() {
+    unsigned count = 0;
+    for (int pattern = 0; pattern < DECODER_PATTERN_SLOTS; ++pattern) {
+        unsigned rows = 0;
+        if (ModPlug_GetPattern(loaded_module, pattern, &rows) != nullptr)
+            ++count;
+    }
+    return count;
+}
+
+// A path is bytes, not a module text: "file" reads as the name where it is UTF-8, and a
+// name that is not keeps its exact bytes in "file_base64", so no two files share a line.
+void describe_path(json &description, const char *path) {
+    size_t length = std::strlen(path);
+    std::string text;
+    size_t replaced = append_utf8_replacing_invalid(text, path, length);
+    description["file"] = text;
+    if (replaced == 0)
+        return;
+    std::string bytes;
+    append_base64(bytes, path, length);
+    description["file_base64"] = bytes;
+}
+
 json song_message() {
     const char *message = ModPlug_GetMessage(loaded_module);
     if (message == nullptr)
@@ -58,12 +89,14 @@ int describe_loaded_module(const char *path, std::string &out) {
     // The JSON library reports memory exhaustion by exception; it ends here.
     try {
         json description;
-        description["file"] = utf8_text(path);
+        describe_path(description, path);
         description["title"] = utf8_text(ModPlug_GetName(loaded_module));
         description["format"] = module_type_name();
         description["length_ms"] = ModPlug_GetLength(loaded_module);
         description["channels"] = ModPlug_NumChannels(loaded_module);
-        description["patterns"] = ModPlug_NumPatterns(loaded_module);
+        description["patterns"] = stored_pattern_count();
+        // The decoder's "number of patterns" is the length of the order list.
+        description["orders"] = ModPlug_NumPatterns(loaded_module);
         description["samples"] = name_list(ModPlug_NumSamples(loaded_module), sample_list_name);
         description["instruments"] =
             name_list(ModPlug_NumInstruments(loaded_module), instrument_list_name);
@@ -82,7 +115,14 @@ void run_describe_job() {
     if (!describe_loaded_module(module_path, line))
         exit_out_of_memory();
     std::fflush(stdout);
-    if (write_all(1, line.data(), line.size()) == 0) {
+    // A standard output closed at start-up is /dev/null now, which would take the line
+    // and lose it: report it as the write onto the closed descriptor would have failed.
+    bool written = false;
+    if (standard_descriptor_was_missing(STDOUT_FILENO))
+        errno = EBADF;
+    else
+        written = write_all(STDOUT_FILENO, line.data(), line.size()) != 0;
+    if (!written) {
         log_error("CAN'T write(): %s\n", std::strerror(errno));
         unload_module();
         std::exit(2);

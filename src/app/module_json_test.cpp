@@ -126,7 +126,7 @@ TEST_F(ModuleJsonTest, DescribesEachFormatWithTheDecodersFacts) {
         SCOPED_TRACE(c.what);
         load(c.desc);
         std::string line;
-        ASSERT_EQ(describe_loaded_module("dir/song \xe9.mod", line), 1);
+        ASSERT_EQ(describe_loaded_module("dir/song \xc3\xa9.mod", line), 1);
         ASSERT_FALSE(line.empty());
         EXPECT_EQ(line.back(), '\n');
         EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
@@ -136,20 +136,69 @@ TEST_F(ModuleJsonTest, DescribesEachFormatWithTheDecodersFacts) {
             keys.push_back(it.key());
         std::sort(keys.begin(), keys.end());
         EXPECT_EQ(keys, (std::vector<std::string>{"channels", "file", "format", "instruments",
-                                                  "length_ms", "message", "patterns", "samples",
-                                                  "title"}));
+                                                  "length_ms", "message", "orders", "patterns",
+                                                  "samples", "title"}));
         EXPECT_EQ(got["file"], "dir/song \xc3\xa9.mod");
+        EXPECT_EQ(got.count("file_base64"), 0u) << "a UTF-8 path needs no bytes beside it";
         EXPECT_EQ(got["title"], c.title);
         EXPECT_EQ(got["format"], c.format);
         EXPECT_EQ(got["length_ms"], ModPlug_GetLength(loaded_module));
         EXPECT_GT(got["length_ms"].get<int>(), 0);
         EXPECT_EQ(got["channels"], ModPlug_NumChannels(loaded_module));
-        EXPECT_EQ(got["patterns"], ModPlug_NumPatterns(loaded_module));
+        EXPECT_EQ(got["patterns"], 1) << "the writer's one empty pattern";
+        EXPECT_EQ(got["orders"], ModPlug_NumPatterns(loaded_module));
         EXPECT_EQ(got["samples"], json(c.samples));
         EXPECT_EQ(got["instruments"], json(c.instruments));
         EXPECT_TRUE(got["samples"].is_array() && got["instruments"].is_array());
         EXPECT_EQ(got["message"], c.message);
         unload_module();
+    }
+}
+
+// Patterns are those the module stores, whatever the order list plays; the orders are the
+// list's length. Pattern 1 of three is never played, pattern 2 five times.
+TEST_F(ModuleJsonTest, PatternsAreTheStoredOnesAndOrdersTheListsLength) {
+    for (module_format format :
+         {module_format::mod, module_format::s3m, module_format::xm, module_format::it}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        module_description desc = song(format, "Counts", {"beep"});
+        desc.patterns.assign(3, mw_pattern{16, {}});
+        desc.orders = {0, 2, 2, 0, 2, 2, 2};
+        load(desc);
+        std::string line;
+        ASSERT_EQ(describe_loaded_module("counts", line), 1);
+        json got = json::parse(line);
+        EXPECT_EQ(got["patterns"], 3);
+        EXPECT_EQ(got["orders"], 7);
+        unload_module();
+    }
+}
+
+// A path that is not UTF-8 reads with U+FFFD in "file" and keeps its bytes in
+// "file_base64", right after it; two such names never give the same line.
+TEST_F(ModuleJsonTest, PathsThatAreNotUtf8KeepTheirBytesInBase64) {
+    load(song(module_format::xm, "Path", {"beep"}));
+    struct path_case {
+        const char *path;
+        const char *file;
+        const char *base64;
+    } cases[] = {
+        {"caf\xe9.mod", "caf\xef\xbf\xbd.mod", "Y2Fm6S5tb2Q="},
+        {"caf\xe8.mod", "caf\xef\xbf\xbd.mod", "Y2Fm6C5tb2Q="},
+        {"\xff\xfe.it", "\xef\xbf\xbd\xef\xbf\xbd.it", "//4uaXQ="},
+    };
+    for (const path_case &c : cases) {
+        std::string line;
+        ASSERT_EQ(describe_loaded_module(c.path, line), 1);
+        auto got = nlohmann::ordered_json::parse(line); // keys in the line's order
+        auto key = got.begin();
+        ASSERT_EQ(key.key(), "file");
+        EXPECT_EQ(*key, c.file);
+        ++key;
+        ASSERT_EQ(key.key(), "file_base64");
+        EXPECT_EQ(*key, c.base64);
+        ++key;
+        EXPECT_EQ(key.key(), "title");
     }
 }
 

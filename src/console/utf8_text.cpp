@@ -39,11 +39,14 @@ size_t sequence_length(const unsigned char *text, size_t at, size_t length) {
     return count;
 }
 
-} // namespace
-
-void append_module_text_utf8(std::string &out, const char *text, size_t length) {
+// Appends text to out, each well-formed sequence as it is and every other byte as
+// invalid_byte(out, byte) writes it. Returns the number of such bytes.
+template <typename invalid_byte_writer>
+size_t append_utf8(std::string &out, const char *text, size_t length,
+                   invalid_byte_writer invalid_byte) {
     auto bytes = reinterpret_cast<const unsigned char *>(text);
     size_t at = 0;
+    size_t invalid = 0;
     while (at < length) {
         size_t count = sequence_length(bytes, at, length);
         if (count != 0) {
@@ -51,11 +54,26 @@ void append_module_text_utf8(std::string &out, const char *text, size_t length) 
             at += count;
             continue;
         }
-        // ISO-8859-1 maps byte b to U+00b: two UTF-8 bytes, since b is at least 0x80 here.
-        out.push_back(static_cast<char>(0xC0 | (bytes[at] >> 6)));
-        out.push_back(static_cast<char>(0x80 | (bytes[at] & 0x3F)));
+        invalid_byte(out, bytes[at]);
+        ++invalid;
         ++at;
     }
+    return invalid;
+}
+
+} // namespace
+
+void append_module_text_utf8(std::string &out, const char *text, size_t length) {
+    append_utf8(out, text, length, [](std::string &to, unsigned char byte) {
+        // ISO-8859-1 maps byte b to U+00b: two UTF-8 bytes, since b is at least 0x80 here.
+        to.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+        to.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    });
+}
+
+size_t append_utf8_replacing_invalid(std::string &out, const char *text, size_t length) {
+    return append_utf8(out, text, length,
+                       [](std::string &to, unsigned char) { to.append("\xEF\xBF\xBD"); });
 }
 
 void append_module_text_latin1(std::string &out, const char *text, size_t length) {

@@ -99,4 +99,31 @@ TEST(ModuleTextLatin1, AgreesWithTheUtf8RuleOnEveryPairOfBytes) {
     }
 }
 
+// Paths are not module texts: a byte outside a valid sequence is no Latin-1 letter but
+// U+FFFD, so two different names never read alike by accident of encoding.
+TEST(Utf8ReplacingInvalid, KeepsValidSequencesAndReplacesEveryOtherByte) {
+    struct replace_case {
+        const char *what;
+        std::string bytes;
+        std::string expected;
+        size_t replaced;
+    } cases[] = {
+        {"valid UTF-8 as it is", "caf\xc3\xa9/\xf0\x9f\x8e\xb5.it",
+         "caf\xc3\xa9/\xf0\x9f\x8e\xb5.it", 0},
+        {"a Latin-1 byte", "caf\xe9.mod", "caf\xef\xbf\xbd.mod", 1},
+        {"each byte of a bad run", "\xff\xfe.it", "\xef\xbf\xbd\xef\xbf\xbd.it", 2},
+        {"overlong form", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", 2},
+        {"surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", 3},
+        {"sequence cut by the end", "a\xe2\x82", "a\xef\xbf\xbd\xef\xbf\xbd", 2},
+        {"the replacement character itself is valid", "\xef\xbf\xbd", "\xef\xbf\xbd", 0},
+        {"empty", "", "", 0},
+    };
+    for (const replace_case &c : cases) {
+        std::string out = "x";
+        EXPECT_EQ(append_utf8_replacing_invalid(out, c.bytes.data(), c.bytes.size()), c.replaced)
+            << c.what;
+        EXPECT_EQ(out, "x" + c.expected) << c.what;
+    }
+}
+
 } // namespace

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t header_read_size = 512;
 // Room for the suffix after the name, its terminating zero included.
 constexpr size_t suffix_size = 64;
 
@@ -26,7 +25,7 @@ struct directory_closer {
 // Appends the module suffix to line (which holds the name, length characters) when the
 // entry's first bytes are a recognised header.
 void append_module_suffix(char *line, size_t length) {
-    unsigned char buffer[header_read_size];
+    unsigned char buffer[PROBE_HEADER_BYTES];
     ssize_t got = read_file_start(line, buffer, sizeof buffer);
     if (got <= 0)
         return;

@@ -98,15 +98,16 @@ TEST_F(listing_fixture, EmptyDirectoryListsItsDotEntriesPlain) {
                 (lines[0] == "+ .." && lines[1] == "+ ."));
 }
 
-// Everything that is not a recognised header within its first 512 bytes gives the plain
+// Everything that is not a recognised header within its first bytes gives the plain
 // name; every entry appears once, in stream order, hidden ones and directories included.
 TEST_F(listing_fixture, EntriesWithoutARecognisedHeaderArePlain) {
     ASSERT_TRUE(write_file(dir.file("empty"), ""));
     ASSERT_TRUE(write_file(dir.file("short.it"), "IMPM")); // four bytes are never enough
     ASSERT_TRUE(write_file(dir.file("notes.txt"), std::string(2000, 'x')));
-    // A MOD's tag lies at 1080, beyond what the listing reads.
-    ASSERT_TRUE(write_file(dir.file("tune.mod"),
-                           bytes_of(write_module(song(module_format::mod, "Mod Tune", 0, 3)))));
+    // A MOD cut one byte short of its tag's end at 1080 is no MOD.
+    std::vector<uint8_t> cut = write_module(song(module_format::mod, "Cut Tune", 0, 3));
+    cut.resize(1084);
+    ASSERT_TRUE(write_file(dir.file("cut.mod"), bytes_of(cut)));
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0); // opens, but read fails (EISDIR)
     // A file that cannot be opened; root opens anything, so then it is just an odd file.
     ASSERT_TRUE(write_file(dir.file("locked.it"), std::string(100, 'y')));
@@ -133,6 +134,9 @@ TEST_F(listing_fixture, RecognisedHeadersShowTitleKindAndCounts) {
                            bytes_of(write_module(song(module_format::xm, "Drift", 3, 9)))));
     ASSERT_TRUE(write_file(dir.file("reef.s3m"),
                            bytes_of(write_module(song(module_format::s3m, "Reef", 0, 7)))));
+    // The MOD tag at 1080 is read too: 31 instruments, the order count at 950.
+    ASSERT_TRUE(write_file(dir.file("tune.mod"),
+                           bytes_of(write_module(song(module_format::mod, "Mod Tune", 0, 3)))));
     // Hidden files go through the same steps.
     ASSERT_TRUE(write_file(dir.file(".hidden.it"),
                            bytes_of(write_module(song(module_format::it, "", 1, 1)))));
@@ -142,6 +146,7 @@ TEST_F(listing_fixture, RecognisedHeadersShowTitleKindAndCounts) {
                              {"deep.it", ": <Deep Water> [IT, 12 inst, 40 ords]"},
                              {"drift.xm", ": <Drift> [XM, 3 inst, 5 ords]"},
                              {"reef.s3m", ": <Reef> [S3M, 1 inst, 8 ords]"},
+                             {"tune.mod", ": <Mod Tune> [MOD, 31 inst, 3 ords]"},
                              {".hidden.it", ": <> [IT, 1 inst, 2 ords]"},
                          }));
 }

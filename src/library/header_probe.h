@@ -2,6 +2,7 @@
 // Recognising a module from its first bytes without the decoder, and reading a few header
 // fields: what a directory listing shows without loading every file.
 
+#include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
@@ -10,6 +11,10 @@ inline constexpr uint16_t PROBE_IT = 2;
 inline constexpr uint16_t PROBE_S3M = 3;
 inline constexpr uint16_t PROBE_MOD = 4;
 inline constexpr uint16_t PROBE_XM = 7;
+
+/// Enough of a file's beginning for every header the probe knows, MOD's tag at 1080 too:
+/// what the listing, the playlist's descriptions and its save guard read.
+inline constexpr size_t PROBE_HEADER_BYTES = 1085;
 
 /// The ten four-character tags at offset 1080 that mark a MOD.
 inline constexpr char mod_tags[10][5] = {"M.K.", "M!K!", "4CHN", "6CHN", "8CHN",

@@ -23,10 +23,6 @@ playlist_item *last_item = nullptr;
 
 namespace {
 
-constexpr size_t header_read_size = 512;
-// Enough of a file's beginning for every header the probe knows, MOD's tag at 1080 too.
-constexpr size_t MODULE_HEADER_BYTES = 1085;
-
 struct directory_closer {
     DIR *directory;
     ~directory_closer() { closedir(directory); }
@@ -203,7 +199,7 @@ unsigned import_directory(const char *directory) {
     if (stream == nullptr)
         return PL_IO;
     directory_closer closer{stream};
-    unsigned char buffer[header_read_size];
+    unsigned char buffer[PROBE_HEADER_BYTES];
     while (const dirent *entry = readdir(stream)) {
         if (entry->d_name[0] == '.')
             continue;
@@ -227,7 +223,7 @@ namespace {
 // The first bytes of the file at path are a module header the probe knows. A file that
 // cannot be read is no module; its own failure shows when it is replaced.
 bool names_module_file(const char *path) {
-    unsigned char buffer[MODULE_HEADER_BYTES];
+    unsigned char buffer[PROBE_HEADER_BYTES];
     ssize_t got = read_file_start(path, buffer, sizeof buffer);
     header_probe probe{};
     return got > 0 && probe_header(probe, buffer, static_cast<int32_t>(got)) == 0;
@@ -285,7 +281,7 @@ unsigned load_playlist(const char *path) {
     if (file == nullptr)
         return PL_IO;
     file_closer closer{file};
-    unsigned char buffer[header_read_size];
+    unsigned char buffer[PROBE_HEADER_BYTES];
     while (!std::feof(file)) {
         playlist_item *item = append_item();
         if (item == nullptr)

@@ -286,7 +286,7 @@ TEST_F(playlist_fixture, DescribeItemFromTheFile) {
     write(dir.file("lagoon.it"), song(module_format::it, "Lagoon"));
     write(dir.file("tide.xm"), song(module_format::xm, "Tide"));
     write(dir.file("reef.s3m"), song(module_format::s3m, "Reef"));
-    write(dir.file("pier.mod"), song(module_format::mod, "Pier")); // tag beyond 512 bytes
+    write(dir.file("pier.mod"), song(module_format::mod, "Pier")); // tag at 1080
     ASSERT_TRUE(write_file(dir.file("notes.txt"), "IMPM"));        // four bytes are not enough
     ASSERT_TRUE(write_file(dir.file("empty"), ""));
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
@@ -301,7 +301,8 @@ TEST_F(playlist_fixture, DescribeItemFromTheFile) {
         {"lagoon.it", 512, PL_OK, "Lagoon", PROBE_IT},
         {"tide.xm", 512, PL_OK, "Tide", PROBE_XM},
         {"reef.s3m", 512, PL_OK, "Reef", PROBE_S3M},
-        {"pier.mod", 512, PL_OK, "fall back", 0},
+        {"pier.mod", PROBE_HEADER_BYTES, PL_OK, "Pier", PROBE_MOD},
+        {"pier.mod", PROBE_HEADER_BYTES - 1, PL_OK, "fall back", 0}, // the tag cut short
         {"notes.txt", 512, PL_OK, "fall back", 0},
         {"empty", 512, PL_OK, "fall back", 0},
         {"sub", 512, PL_OK, "fall back", 0},
@@ -318,7 +319,7 @@ TEST_F(playlist_fixture, DescribeItemFromTheFile) {
         playlist_item *item = append_item();
         ASSERT_NE(item, nullptr);
         item->item_path = copy_string(dir.file(c.name).c_str());
-        unsigned char buffer[512];
+        unsigned char buffer[PROBE_HEADER_BYTES];
         errno = 0;
         alarm(30); // should the pipe block, SIGALRM ends the test program instead
         const unsigned result = describe_item(item, "fall back", buffer, c.size);
@@ -339,6 +340,7 @@ TEST_F(playlist_fixture, ImportDirectoryTakesTheVisibleEntriesInStreamOrder) {
     const std::string music = dir.file("music");
     ASSERT_EQ(mkdir(music.c_str(), 0755), 0);
     write(music + "/a.it", song(module_format::it, "Anchor"));
+    write(music + "/b.mod", song(module_format::mod, "Buoy")); // its tag is at 1080
     write(music + "/.hidden", song(module_format::xm, "Hidden"));
     ASSERT_TRUE(write_file(music + "/notes.txt", "some notes\n"));
     ASSERT_EQ(mkdir((music + "/sub").c_str(), 0755), 0);
@@ -348,10 +350,12 @@ TEST_F(playlist_fixture, ImportDirectoryTakesTheVisibleEntriesInStreamOrder) {
     for (const std::string &name : visible_stream_order(music)) {
         if (name == "a.it")
             expected.push_back({music + "/a.it", "Anchor", PROBE_IT});
+        else if (name == "b.mod")
+            expected.push_back({music + "/b.mod", "Buoy", PROBE_MOD});
         else
             expected.push_back({music + "/" + name, name, 0});
     }
-    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_EQ(expected.size(), 4u);
     EXPECT_EQ(import_directory(music.c_str()), PL_OK);
     EXPECT_EQ(items(), expected);
 }

@@ -26,6 +26,10 @@ namespace {
 int failure_errno = 0;
 const char *failure_text = nullptr;
 
+// The text of a file the decoder refuses: the loader itself stays silent about it, and
+// its callers report it with their own context.
+constexpr const char *REFUSED_TEXT = "not a module the decoder can read";
+
 // The loaded module's file as it was read: its bytes, then DECODER_READ_SLACK zeroes.
 // Kept while the module is loaded, so that a reload builds the module the user opened,
 // whatever has become of its path since (a cd, a replaced or a removed file).
@@ -168,7 +172,7 @@ void load_module() {
     ModPlugFile *module = decode(bytes, size);
     if (module == nullptr) {
         std::free(bytes);
-        record_failure(0, "not a module the decoder can read");
+        record_failure(0, REFUSED_TEXT);
         release_path();
         return;
     }
@@ -273,6 +277,10 @@ void open_command(const char *argument) {
     }
     module_path_owned = 1;
     load_module();
+    // Every other failure was reported by the loader, which names the file; a refusal the
+    // command line reports at its end, which the shell has not.
+    if (module_path == nullptr && failure_text == REFUSED_TEXT)
+        log_error("\"%s\": %s\n", argument, REFUSED_TEXT);
 }
 
 const char *module_load_failure() {

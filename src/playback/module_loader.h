@@ -52,7 +52,9 @@ int module_reached_stop_order();
 void unload_module();
 
 /// The action of the shell's open and load: releases the current module and loads a
-/// copy of argument. A null or empty argument prints the usage and changes nothing.
+/// copy of argument. A null or empty argument prints the usage and changes nothing. A file
+/// the decoder refuses is reported, "\"<argument>\": not a module the decoder can read";
+/// after any failure no module is loaded.
 void open_command(const char *argument);
 
 /// A text for the reason of the last failed load_module, for the caller's report:

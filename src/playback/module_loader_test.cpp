@@ -117,4 +117,24 @@ TEST_F(loader_fixture, OpenCommandOwnsItsCopy) {
     EXPECT_EQ(module_path_owned, 0);
 }
 
+// The loader is silent about a file the decoder refuses; open names it, once, and a loaded
+// module is gone afterwards as after any failed open.
+TEST_F(loader_fixture, OpenReportsAFileTheDecoderRefuses) {
+    std::string good = dir.file("good.xm");
+    ASSERT_TRUE(write_module_file(small_module(module_format::xm), good));
+    std::string text = dir.file("notes.txt");
+    ASSERT_TRUE(write_file(text, "shopping list: milk, eggs\n"));
+    open_command(good.c_str());
+    ASSERT_NE(module_path, nullptr);
+    captured_output refused = capture_output([&] { open_command(text.c_str()); });
+    EXPECT_EQ(refused.err, ">>> ERROR: \"" + text + "\": not a module the decoder can read\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(module_path, nullptr);
+    // The next failure is reported for what it is, not as a refusal again.
+    std::string empty = dir.file("empty.it");
+    ASSERT_TRUE(write_file(empty, ""));
+    EXPECT_EQ(capture_output([&] { open_command(empty.c_str()); }).err,
+              ">>> ERROR: size of \"" + empty + "\" is zero!\n");
+}
+
 } // namespace

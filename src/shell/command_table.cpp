@@ -77,6 +77,7 @@ const command_entry command_table[] = {
     {"version", 0, run_version},
     {"loops", 0, cmd_loops},
     {"fadeout", 0, cmd_fadeout},
+    {"savemessage", 1, cmd_savemessage},
     {nullptr, 0, nullptr},
 };
 
@@ -102,6 +103,10 @@ void show_help(const char *) {
                "\texec <command>\tversion\n"
                "\n"
                "Hint: The '!' command prints the last executed command,\n"
-               "      and the '!!' command (without quotes) runs it.\n",
+               "      and the '!!' command (without quotes) runs it.\n"
+               "\n"
+               "More commands:\n"
+               "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
+               "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n",
                stdout);
 }

@@ -16,5 +16,7 @@ extern const command_entry command_table[];
 /// The row for name (exact, case-sensitive), or null when no row has it.
 const command_entry *find_command(const char *name);
 
-/// Prints the command overview of help and ? to standard output.
+/// Prints the command overview of help and ? to standard output: the fifteen lines of the
+/// original overview, an empty line, then "More commands:" and one line for each command
+/// added since, with its argument form.
 void show_help(const char *argument);

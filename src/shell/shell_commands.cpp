@@ -8,6 +8,7 @@
 
 #include "console/log.h"
 #include "console/text.h"
+#include "export/song_text.h"
 #include "playback/audio_output.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
@@ -149,4 +150,12 @@ void cmd_exec(const char *argument) {
     }
     std::fflush(stdout);
     [[maybe_unused]] int status = std::system(argument);
+}
+
+void cmd_savemessage(const char *argument) {
+    if (missing(argument)) {
+        std::fputs("usage: savemessage <file>\n", stderr);
+        return;
+    }
+    save_message(argument);
 }

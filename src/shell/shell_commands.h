@@ -18,3 +18,7 @@ void cmd_reset(const char *argument);
 void cmd_loadconfig(const char *argument);
 void cmd_saveconfig(const char *argument);
 void cmd_exec(const char *argument);
+
+/// savemessage <file>: writes the song text to file as -m does (save_message). Without a
+/// file prints "usage: savemessage <file>\n" to standard error and writes nothing.
+void cmd_savemessage(const char *argument);

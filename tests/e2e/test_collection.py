@@ -2,6 +2,7 @@
 -s, -I and -m files, and a collection converted and indexed with GNU parallel, each result
 equal to the program run on one file at a time."""
 
+import base64
 import codecs
 import json
 import os
@@ -12,7 +13,7 @@ from harness import BINARY, Workspace, check, check_equal, finish
 # The format the collection is converted to: any extension the program exports.
 EXTENSION = "flac"
 
-KEYS = ["file", "title", "format", "length_ms", "channels", "patterns", "samples",
+KEYS = ["file", "title", "format", "length_ms", "channels", "patterns", "orders", "samples",
         "instruments", "message"]
 
 # Module texts are UTF-8 where their bytes form it and ISO-8859-1 byte by byte elsewhere.
@@ -109,7 +110,7 @@ def test_description_matches_the_other_views():
                 (table.get("Format:"), table.get("Length:"), table.get("Channels:"),
                  table.get("Patterns:"), table.get("Samples:"), table.get("Instruments:")),
                 (facts.get("format"), f"{ms // 60000}:{ms // 1000 % 60:02d}",
-                 f"{facts.get('channels')} channels", f"{facts.get('patterns')} patterns",
+                 f"{facts.get('channels')} channels", f"{facts.get('orders')} patterns",
                  f"{len(samples or [])} samples", f"{len(instruments or [])} instruments"),
                 f"{name}: the information table's facts")
             check_equal(samples, list_names(lists["s"]), f"{name}: the -s file's names")
@@ -171,12 +172,89 @@ def test_description_replaces_every_other_job():
             check(">>> ERROR: file load: " in r.err, f"{name}: the load failure on stderr", r)
 
 
-def run_parallel(ws, *words):
+def header_counts(data):
+    """(stored patterns, orders) as the module file's own header gives them."""
+    def u16(at):
+        return data[at] | data[at + 1] << 8
+
+    def played(orders):
+        return len(orders.split(b"\xff")[0])  # 255 ends the list
+
+    if data[:4] == b"IMPM":
+        return u16(38), played(data[192:192 + u16(32)])
+    if data[44:48] == b"SCRM":
+        return u16(36), played(data[96:96 + u16(32)])
+    if data[:17] == b"Extended Module: ":
+        return u16(70), u16(64)
+    # MOD: the file holds every pattern up to the highest the 128 order slots name.
+    return max(data[952:1080]) + 1, data[950]
+
+
+def test_patterns_and_orders():
+    with Workspace() as ws:
+        for kind in ["mod", "s3m", "xm", "it"]:
+            # Three patterns, pattern 1 never played; seven orders.
+            path = ws.module(f"counts.{kind}", f"format {kind}\nsample square 16 64\n"
+                             "pattern 0 16\npattern 1 16\npattern 2 16\n"
+                             "order 0 2 2 0 2 2 2\nnote 0 0 C-4 1\n")
+            facts = described(ws.run(path, "-j"), kind)
+            check_equal(header_counts(read(path)), (3, 7), f"{kind}: the header's own counts")
+            check_equal((facts.get("patterns"), facts.get("orders")), (3, 7),
+                        f"{kind}: patterns stored and orders played")
+
+
+def test_file_names_that_are_not_utf8():
+    with Workspace() as ws:
+        source = FIXTURES["untitled.xm"][0]
+        names = [b"caf\xe9.xm", "caf\u00e9.xm".encode(), b"caf\xe8.xm", b"\xff\xfe.xm",
+                 "\u266a \"quote\\\".xm".encode()]
+        lines = {}
+        for name in names:
+            path = os.path.join(ws.root.encode(), name)
+            with open(path, "wb") as f:
+                f.write(read(ws.module("source.xm", source)))
+            done = subprocess.run([BINARY.encode(), path, b"-j"], capture_output=True,
+                                  env={"HOME": ws.home}, timeout=30)
+            check_equal((done.returncode, done.stderr), (0, b""), f"{name!r}: described")
+            facts = parsed(done.stdout.decode("utf-8"))
+            lines[name] = done.stdout
+            keys = list(facts)
+            try:
+                text = path.decode("utf-8")
+                check_equal((facts.get("file"), keys[:2]), (text, ["file", "title"]),
+                            f"{name!r}: UTF-8, the path as it is and no base64")
+            except UnicodeDecodeError:
+                check_equal(keys[:3], ["file", "file_base64", "title"],
+                            f"{name!r}: file_base64 right after file")
+                check_equal(base64.b64decode(facts.get("file_base64", "")), path,
+                            f"{name!r}: file_base64 holds the path's bytes")
+                check_equal(facts.get("file"),
+                            path.decode("utf-8", errors="replace"),
+                            f"{name!r}: file with U+FFFD for each stray byte")
+        check_equal(len(set(lines.values())), len(names), "every name gives its own line")
+
+
+def test_closed_standard_output():
+    with Workspace() as ws:
+        path = ws.module("closed.xm", FIXTURES["untitled.xm"][0])
+        done = subprocess.run([BINARY, path, "-j"], stdout=None, stderr=subprocess.PIPE,
+                              env={"HOME": ws.home}, timeout=30, pass_fds=(),
+                              preexec_fn=lambda: os.close(1))
+        check_equal((done.returncode, done.stderr),
+                    (2, b">>> ERROR: CAN'T write(): Bad file descriptor\n"),
+                    "-j with standard output closed: reported, status 2")
+        # The players keep to /dev/null: a song played without an output ends normally.
+        done = subprocess.run([BINARY, path, "-q", "-O", "null"], stderr=subprocess.PIPE,
+                              env={"HOME": ws.home}, timeout=60, preexec_fn=lambda: os.close(1))
+        check_equal((done.returncode, done.stderr), (0, b""), "playing with stdout closed")
+
+
+def run_parallel(ws, *words, cwd=None):
     # parallel keeps its own files under PARALLEL_HOME, away from the program's HOME.
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": ws.home,
            "PARALLEL_HOME": ws.path("parallel-home")}
     done = subprocess.run(["parallel", "--will-cite", "-j2", *words], capture_output=True,
-                          env=env, timeout=240, cwd=ws.root)
+                          env=env, timeout=240, cwd=cwd or ws.root)
     return done.returncode, done.stdout, done.stderr.decode("latin-1")
 
 
@@ -185,13 +263,20 @@ def test_collection_in_parallel():
         os.mkdir(ws.path("collection"))
         files = [ws.module(os.path.join("collection", name), description)
                  for name, (description, _, _) in FIXTURES.items()]
+        # Names that look like options are module files after "--", as the README writes.
+        for name, like in [("-leading.mod", "plain.mod"), ("-o.xm", "utf8.xm"),
+                           ("--.it", "message.it")]:
+            files.append(ws.module(os.path.join("collection", name), FIXTURES[like][0]))
         # Every run reads the same settings file; nobody may write it.
         r = ws.run(files[0], "-r", "22050", "-c", "1", "-w", "-j")
         settings = read(ws.settings_file())
         home = sorted(os.listdir(ws.home))
 
-        status, _, err = run_parallel(ws, BINARY, "{}", "-q", "-o", "{.}." + EXTENSION,
-                                      ":::", *files)
+        # Run in the collection, so that the names begin with '-' as a glob gives them.
+        names = [os.path.basename(f) for f in files]
+        status, _, err = run_parallel(ws, os.path.abspath(BINARY), "-q", "-o",
+                                      "{.}." + EXTENSION, "--", "{}", ":::", *names,
+                                      cwd=ws.path("collection"))
         check_equal((status, err), (0, ""), f"parallel conversion to {EXTENSION}")
         os.mkdir(ws.path("alone"))
         for path in files:
@@ -202,7 +287,7 @@ def test_collection_in_parallel():
             check(r.status == 0 and len(read(one)) > 1000, f"{name}: converted alone", r)
             check(converted == read(one), f"{name}: the parallel conversion equals it")
 
-        status, out, err = run_parallel(ws, BINARY, "{}", "-j", ":::", *files)
+        status, out, err = run_parallel(ws, BINARY, "-j", "--", "{}", ":::", *files)
         check_equal((status, err), (0, ""), "parallel index")
         lines = out.decode("utf-8").splitlines(keepends=True)
         alone = [ws.run(path, "-j").out.encode("latin-1").decode("utf-8") for path in files]
@@ -221,5 +306,8 @@ def test_collection_in_parallel():
 
 test_description_matches_the_other_views()
 test_description_replaces_every_other_job()
+test_patterns_and_orders()
+test_file_names_that_are_not_utf8()
+test_closed_standard_output()
 test_collection_in_parallel()
 finish()

@@ -248,7 +248,52 @@ def test_load_failures():
         check_equal(r.status, 0, "with -i a failed load is no error")
 
 
+def test_long_options_and_batch_words():
+    with Workspace() as ws:
+        r = ws.run("missing.mod", "-q", "--help")
+        check_equal((r.status, r.out, r.err), (0, "", USAGE.format(ws_binary_name())),
+                    "--help among other words: the usage text, nothing loaded")
+        r = ws.run("missing.mod", "--version", "-w")
+        check_equal((r.status, r.out, r.err), (0, VERSION, ""), "--version acts as -V")
+        check(not os.path.exists(ws.settings_file()), "--version stops before -w")
+        for words, name in [(["--quiet", "-w"], "--quiet"), (["-w", "--vers"], "--vers"),
+                            (["--colour=never", "-w"], "--colour")]:
+            r = ws.run(*words)
+            check_equal((r.status, r.out, r.err),
+                        (2, "", f">>> ERROR: unknown option {name}\n"), f"{words}: refused")
+        check(not os.path.exists(ws.settings_file()), "a refused line saves nothing")
+        r = ws.run("--help=x", "-V")
+        check_equal((r.status, r.err), (2, ">>> ERROR: option --help takes no argument\n"),
+                    "--help with a value: refused")
+
+        # A batch option without a module: an error, never the shell, whatever the input.
+        for words, letter in [(["-q", "-o", "x.flac"], "o"), (["-j"], "j"),
+                              (["-s", "s.txt", "-m", "m.txt"], "s"), (["-I", "i.txt"], "I"),
+                              (["-j", "--"], "j"), (["-w", "-m"], "m")]:
+            r = ws.run(*words, stdin=b"version\n")
+            check_equal((r.status, r.out, r.err),
+                        (2, "", f">>> ERROR: no module file given for -{letter}\n"),
+                        f"{words} without a module: refused, no shell")
+        check_equal((os.listdir(ws.root), os.listdir(ws.home)), (["home"], []),
+                    "the refused lines wrote nothing, not even the settings of -w")
+        r = ws.run("-j", "-i", stdin=b"version\n")
+        check(r.status == 0 and VERSION in r.out, "-i: the shell, batch options ignored", r)
+
+        # "--" ends the options: names that begin with '-' are module files.
+        tune = "format xm\nname Dash\nsample square 16 64\npattern 0 16\nnote 0 0 C-4 1\n"
+        for name in ["-leading.xm", "-o.xm", "--.xm", "--help"]:
+            ws.module(name, tune)
+            r = ws.run("-j", "--", name)
+            check_equal((r.status, r.err), (0, ""), f"-j -- {name}: described")
+            check(r.out.startswith('{"file":"' + name + '","title":"Dash"'),
+                  f"-j -- {name}: the line names the file", r.out)
+            r = ws.run("-q", "-o", name + ".wav", "--", name)
+            check(r.status == 0 and os.path.getsize(ws.path(name + ".wav")) > 1000,
+                  f"-o ... -- {name}: converted", r)
+
+
 test_help_and_version()
+test_long_options_and_batch_words()
 test_saved_settings()
 test_saved_settings_are_read_back()
 test_loading_prints_the_table()

@@ -21,8 +21,11 @@ COMMANDS = [
     "channels", "goto", "chdir", "cd", "quit", "exit", "info", "play", "position", "noise",
     "reverb", "megabass", "surround", "reset", "loadconfig", "saveconfig", "list", "ls",
     "message", "instruments", "samples", "export", "advanced", "setadvanced", "playlist",
-    "exec", "version", "loops", "fadeout",
+    "exec", "version", "loops", "fadeout", "savemessage",
 ]
+
+# What help does not list: the second names of commands, and help itself.
+NOT_IN_HELP = {"load", "chdir", "exit", "?", "help"}
 
 # Options the program has beyond those its usage text names (the usage text is kept as
 # it always was).
@@ -133,6 +136,11 @@ def test_every_command_is_documented():
         unknown = [name for name in COMMANDS + ["nosuchcommand"]
                    if "invalid command" in ws.run("-O", "null", stdin=f"{name}\n".encode()).err]
     check_equal(unknown, ["nosuchcommand"], "the shell knows every listed command")
+    with Workspace() as ws:
+        help_text = ws.run("-q", stdin=b"help\n").out
+    named = set(re.findall(r"[a-z]+", help_text))
+    check_equal(sorted(set(COMMANDS) - NOT_IN_HELP - named), [],
+                "help names every command but the second names")
 
 
 def test_readme_examples_are_current():

@@ -67,6 +67,16 @@ def test_files_keep_the_bytes(ws):
     with open(message, "rb") as f:
         check_equal(f.read(), f"first line {ESC}[2J cleared\nsecond{NEXT_LINE}line\x7f end"
                     .encode(), "-m writes the message as the decoder gives it")
+    # The shell's savemessage writes the same file; without a file it asks for one, and it
+    # never writes onto the module.
+    saved = ws.path("saved message.txt")
+    r = ws.run("-q", stdin=f"open {tune}\nsavemessage {saved}\nsavemessage\n"
+               f"savemessage {tune}\n".encode())
+    with open(message, "rb") as f, open(saved, "rb") as g:
+        check_equal(g.read(), f.read(), "savemessage writes what -m writes")
+    check("usage: savemessage <file>\n" in r.err, "savemessage without a file: usage", r)
+    with open(tune, "rb") as f:
+        check(f.read(4) == b"IMPM", "savemessage leaves the module file alone", r)
     with open(samples, "rb") as f:
         check_equal(f.read(), f"  1.  [1mBold{NEXT_LINE}\x7f\n  2. plain saw\n".encode(),
                     "-s writes the names as the decoder gives them")

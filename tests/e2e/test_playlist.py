@@ -258,6 +258,35 @@ def test_unexaminable_entry(ws):
                 "an entry that cannot be examined: reported; the items before it stay")
 
 
+def test_mod_files(ws):
+    """A MOD's tag lies at 1080: the listing and the import read far enough to see it."""
+    directory = os.path.realpath(ws.path("amiga"))
+    os.mkdir(directory)
+    mod = ws.module(os.path.join(directory, "harbour.mod"),
+                    "format mod\nname Harbour Lights\nsample square 16 64 loop beep\n"
+                    "pattern 0 16\npattern 1 16\norder 0 1 1 0 1\nnote 0 0 C-3 1\n")
+    with open(mod, "rb") as f:
+        header = f.read(1084)
+    # The same bytes one short of the tag's end are no MOD.
+    with open(os.path.join(directory, "cut.mod"), "wb") as f:
+        f.write(header)
+    # What the file's own header says: the title in bytes 0..19, the order count at 950.
+    title = header[:20].split(b"\0")[0].decode("latin-1")
+    check_equal((title, header[950]), ("Harbour Lights", 5), "the fixture's header")
+
+    r, parts = run_shell(ws, ["ls"], cwd=directory)
+    lines = sorted(parts[1].splitlines())
+    check_equal((lines, r.err), (sorted(["+ .", "+ ..", "+ cut.mod",
+                                         f"+ harbour.mod: <{title}> [MOD, 31 inst, 5 ords]"]),
+                                 ""), "ls shows a MOD's title, kind and counts")
+    r, parts = run_shell(ws, ["playlist", "a", "q", "y"], cwd=directory)
+    items = parts[1].split(START_MENU, 1)[-1].split(ITEM_MENU)[0]
+    labels = {"harbour.mod": f"{title} [MOD]", "cut.mod": "cut.mod [???]"}
+    check_equal(items, "".join(f"{i:4d}: {labels[n]}\n"
+                               for i, n in enumerate(os.listdir(directory))),
+                "the import shows a MOD's title and kind")
+
+
 def test_end_of_input(ws, mods):
     imported = START_MENU + mods.listing() + ITEM_MENU
     quiet = ""
@@ -451,6 +480,7 @@ with Workspace() as ws:
     test_new_items(ws, fixtures)
     test_unknown_directory(ws, fixtures)
     test_unexaminable_entry(ws)
+    test_mod_files(ws)
     test_end_of_input(ws, fixtures)
     saved_list, played_order = test_play_saved_playlist(ws, fixtures)
     for test in (test_key_stops_playlist, test_signal_while_waiting):

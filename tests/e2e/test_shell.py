@@ -26,7 +26,11 @@ HELP = ("Commands available on interactive mode:\n"
         "\texec <command>\tversion\n"
         "\n"
         "Hint: The '!' command prints the last executed command,\n"
-        "      and the '!!' command (without quotes) runs it.\n")
+        "      and the '!!' command (without quotes) runs it.\n"
+        "\n"
+        "More commands:\n"
+        "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
+        "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n")
 
 CONFIG_DEFAULT = """+----------------+----------------+
 |Sampling Rate:  |44.100 kHz      |
@@ -115,7 +119,7 @@ def test_tokeniser_and_history():
         check_equal(r.err,
                     ">>> WARNING:  help: invalid command\nTry: `help'\n"
                     ">>> WARNING: HELP: invalid command\nTry: `help'\n"
-                    ">>> WARNING: savemessage: invalid command\nTry: `help'\n"
+                    ">>> WARNING: savemessage: no module loaded\n"
                     ">>> WARNING: info: no module loaded\n", "warnings on stderr")
         check_equal(out[0:1] + [HELP], ["", HELP], "help text byte for byte")
 
@@ -277,6 +281,15 @@ def test_module_commands():
         check_equal(r.err, '>>> ERROR: CAN\'T stat("/no/such/file"): No such file or directory\n'
                            ">>> WARNING: info: no module loaded\n",
                     "a failed open leaves no module")
+        notes = ws.path("notes.txt")
+        with open(notes, "w") as f:
+            f.write("shopping list: milk, eggs\n")
+        for command in ["open", "load"]:
+            r, parts = session(ws, [f"{command} notes.txt", "info"], args=(tune, "-i"))
+            check_equal((parts[2:], r.err),
+                        (["", "\n"], '>>> ERROR: "notes.txt": not a module the decoder can '
+                                        "read\n>>> WARNING: info: no module loaded\n"),
+                        f"{command} of a file the decoder refuses: reported, no module")
         r, parts = session(ws, [f"open {tune}", "goto 1", "play"], args=("-O", "null"))
         status = parts[3].split("\r")
         check_equal(status[0], "Playing \n(any key to pause)\n"
