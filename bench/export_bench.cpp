@@ -18,7 +18,7 @@
 #include "console/fd_write.h"
 #include "export/aiff_export.h"
 #include "export/compressed_export.h"
-#include "export/compressed_formats.h"
+#include "export/export_formats.h"
 #include "export/export_kind.h"
 #include "export/wave_export.h"
 #include "module_writer.h"
@@ -94,7 +94,7 @@ void run_wav() { export_wav(output_file.c_str()); }
 void run_aiff24() { export_aiff(output_file.c_str(), 24); }
 void run_raw() { export_raw_pcm(output_file.c_str(), 0); }
 void run_compressed(int kind) {
-    export_compressed(output_file.c_str(), *compressed_format_of_kind(kind));
+    export_compressed(output_file.c_str(), *export_format_of_kind(kind));
 }
 void run_flac() { run_compressed(EXPORT_FLAC); }
 void run_flac24() { run_compressed(EXPORT_FLAC24); }

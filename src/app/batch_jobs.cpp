@@ -8,12 +8,9 @@
 #include "app/module_json.h"
 #include "console/log.h"
 #include "console/program_exit.h"
-#include "export/aiff_export.h"
-#include "export/compressed_export.h"
-#include "export/compressed_formats.h"
+#include "export/export_formats.h"
 #include "export/output_guard.h"
 #include "export/song_text.h"
-#include "export/wave_export.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 
@@ -45,14 +42,19 @@ bool export_range_fits() {
         return false;
     }
     if (stop_order > orders) {
-        log_error("-z %d is past the song's end, order %d\n", static_cast<int>(stop_order),
-                  orders);
+        log_error("-z %d is past the song's end, order %d\n", static_cast<int>(stop_order), orders);
         return false;
     }
     return true;
 }
 
 [[noreturn]] void run_batch_export() {
+    const char *path = startup.output_path;
+    const export_format *format = export_format_for(startup.export_kind, startup.aiff_bits);
+    if (format == nullptr) {
+        log_error("CAN'T guess format of <%s>\n", path);
+        std::exit(2); // the module is not released first: nothing was started
+    }
     if (!export_range_fits()) {
         unload_module();
         std::exit(2);
@@ -60,26 +62,7 @@ bool export_range_fits() {
     // From here on a signal only stops the export, which then finishes its file; the job
     // reports the interruption itself.
     install_exit_signal_handler();
-    const char *path = startup.output_path;
-    if (const compressed_format *format = compressed_format_of_kind(startup.export_kind))
-        finish_export(export_compressed(path, *format) == COMPRESSED_DONE);
-    switch (startup.export_kind) {
-    case EXPORT_WAV:
-        finish_export(export_wav(path) != 0);
-    case EXPORT_AIFF:
-        finish_export(export_aiff(path, startup.aiff_bits) != 0);
-    case EXPORT_RAW:
-    case EXPORT_RAW_BE:
-    case EXPORT_RAW_LE:
-        // The kind's value carries the byte-order bits the raw exporter reads.
-        finish_export(export_raw_pcm(path, startup.export_kind) > 0);
-    case EXPORT_IT:
-        log_error("ModPlug compiled without 'save' support\n");
-        finish_export(false);
-    default:
-        log_error("CAN'T guess format of <%s>\n", path);
-        std::exit(2); // the module is not released first: nothing was started
-    }
+    finish_export(format->write(path, *format) != 0);
 }
 
 // Returns 0 when the list could not be written (reported), else 1.

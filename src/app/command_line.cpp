@@ -9,7 +9,7 @@
 #include "app/long_options.h"
 #include "console/log.h"
 #include "console/text.h"
-#include "export/compressed_formats.h"
+#include "export/export_formats.h"
 #include "playback/audio_output.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
@@ -58,28 +58,10 @@ constexpr const char *USAGE_AUDIO =
     "-N,-R,-B,-S : Disable Noise Reduction, reverb, megabass\n"
     "              & surround.\n";
 
-struct format_name {
-    const char *name;
-    int kind;
-    int aiff_bits; ///< 0 leaves aiff_bits alone
-};
-
-constexpr format_name EXPORT_FORMATS[] = {
-    {"it", EXPORT_IT, 0},        {"wav", EXPORT_WAV, 0},       {"aiff16", EXPORT_AIFF, 16},
-    {"aiff24", EXPORT_AIFF, 24}, {"s16se", EXPORT_RAW, 0},     {"s16le", EXPORT_RAW_LE, 0},
-    {"s16be", EXPORT_RAW_BE, 0}, {nullptr, EXPORT_UNKNOWN, 0},
-};
-
-constexpr format_name EXPORT_EXTENSIONS[] = {
-    {".it", EXPORT_IT, 0},        {".wav", EXPORT_WAV, 0}, {".aiff", EXPORT_AIFF, 16},
-    {".aif", EXPORT_AIFF, 16},    {".pcm", EXPORT_RAW, 0}, {".raw", EXPORT_RAW_LE, 0},
-    {nullptr, EXPORT_UNKNOWN, 0},
-};
-
-void choose_format(const format_name &format) {
+void choose_format(const export_format &format) {
     startup.export_kind = format.kind;
-    if (format.aiff_bits != 0)
-        startup.aiff_bits = format.aiff_bits;
+    if (format.kind == EXPORT_AIFF)
+        startup.aiff_bits = format.bits;
 }
 
 // The extension runs from the last '.' of the whole path, also one inside a directory
@@ -88,28 +70,17 @@ void kind_from_output_path(const char *path) {
     const char *dot = std::strrchr(path, '.');
     if (dot == nullptr)
         return;
-    for (const format_name *row = EXPORT_EXTENSIONS; row->name != nullptr; ++row) {
-        if (strcasecmp(dot, row->name) == 0) {
-            choose_format(*row);
-            return;
-        }
-    }
-    const compressed_format *compressed = compressed_format_of_extension(dot);
-    startup.export_kind = compressed != nullptr ? compressed->kind : EXPORT_UNKNOWN;
+    if (const export_format *format = export_format_of_extension(dot))
+        choose_format(*format);
+    else
+        startup.export_kind = EXPORT_UNKNOWN;
 }
 
 void kind_from_format_name(const char *name) {
-    for (const format_name *row = EXPORT_FORMATS; row->name != nullptr; ++row) {
-        if (std::strcmp(name, row->name) == 0) {
-            choose_format(*row);
-            return;
-        }
-    }
-    if (const compressed_format *compressed = compressed_format_named(name)) {
-        startup.export_kind = compressed->kind;
-        return;
-    }
-    std::fprintf(stderr, "Invalid format -- %s\n", name);
+    if (const export_format *format = export_format_named(name))
+        choose_format(*format);
+    else
+        std::fprintf(stderr, "Invalid format -- %s\n", name);
 }
 
 void set_effect(char sign, int32_t bit) {

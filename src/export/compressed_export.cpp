@@ -7,7 +7,7 @@
 
 #include "console/log.h"
 #include "console/program_exit.h"
-#include "export/compressed_formats.h"
+#include "export/export_formats.h"
 #include "export/encode_queue.h"
 #include "export/export_file.h"
 #include "export/render_loop.h"
@@ -52,7 +52,7 @@ uint64_t written_bytes(void *context) {
 
 } // namespace
 
-int export_compressed(const char *path, const compressed_format &format) {
+int export_compressed(const char *path, const export_format &format) {
     if (module_path == nullptr || path == nullptr)
         return COMPRESSED_FAILED;
     interrupt_recorder interrupts;

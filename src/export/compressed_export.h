@@ -2,7 +2,7 @@
 // Rendering the loaded module into a file of one of the compressed formats (FLAC, Ogg
 // Vorbis, Ogg Opus, MP3), written through libsndfile.
 
-struct compressed_format;
+struct export_format;
 
 /// Results of export_compressed.
 enum compressed_result {
@@ -25,4 +25,4 @@ enum compressed_result {
 /// for an endless loop count, when path is the module's own file (both reported by their
 /// guards; nothing is touched), when the file cannot be written (the reason reported; a
 /// file that was opened stays) and when the song yields no audio.
-int export_compressed(const char *path, const compressed_format &format);
+int export_compressed(const char *path, const export_format &format);

@@ -17,7 +17,7 @@
 
 #include "console/program_exit.h"
 #include "export/aiff_export.h"
-#include "export/compressed_formats.h"
+#include "export/export_formats.h"
 #include "export/export_kind.h"
 #include "export/wave_export.h"
 #include "module_writer.h"
@@ -93,7 +93,7 @@ struct compressed_export_fixture : ::testing::Test {
     int compressed(int kind, const std::string &path) {
         int result = -1;
         printed = capture_output(
-            [&] { result = export_compressed(path.c_str(), *compressed_format_of_kind(kind)); });
+            [&] { result = export_compressed(path.c_str(), *export_format_of_kind(kind)); });
         return result;
     }
 
@@ -247,7 +247,7 @@ TEST_F(CompressedExportTest, FadeChangesOnlyTheLastSeconds) {
         {"AIFF 24", [](const std::string &p) { return export_aiff(p.c_str(), 24) == 1; }, 8},
         {"FLAC 16",
          [](const std::string &p) {
-             return export_compressed(p.c_str(), *compressed_format_of_kind(EXPORT_FLAC)) ==
+             return export_compressed(p.c_str(), *export_format_of_kind(EXPORT_FLAC)) ==
                     COMPRESSED_DONE;
          },
          16},
@@ -289,12 +289,12 @@ TEST_F(CompressedExportTest, EveryExporterRefusesAnEndlessLoop) {
         {"AIFF", [](const std::string &p) { return export_aiff(p.c_str(), 16) == 0; }},
         {"FLAC",
          [](const std::string &p) {
-             return export_compressed(p.c_str(), *compressed_format_of_kind(EXPORT_FLAC)) ==
+             return export_compressed(p.c_str(), *export_format_of_kind(EXPORT_FLAC)) ==
                     COMPRESSED_FAILED;
          }},
         {"MP3",
          [](const std::string &p) {
-             return export_compressed(p.c_str(), *compressed_format_of_kind(EXPORT_MP3)) ==
+             return export_compressed(p.c_str(), *export_format_of_kind(EXPORT_MP3)) ==
                     COMPRESSED_FAILED;
          }},
     };

@@ -8,10 +8,7 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/text.h"
-#include "export/aiff_export.h"
-#include "export/compressed_export.h"
-#include "export/compressed_formats.h"
-#include "export/wave_export.h"
+#include "export/export_formats.h"
 #include "playback/module_state.h"
 
 namespace {
@@ -20,108 +17,45 @@ constexpr const char *EXPORT_FAILED = "Error while exporting!";
 constexpr const char *FILENAME_QUESTION = "Export to filename [press enter to cancel]? ";
 constexpr const char *FORMAT_QUESTION = "format> ";
 
-constexpr const char *FORMAT_MENU = "\nAvailable formats:\n"
-                                    "[select an option, or press ENTER to cancel]\n"
-                                    "================ Audio export options =================\n"
-                                    "a) Export audio as WAVE (WAV), 16-bit\n"
-                                    "b) Export audio as Audio IFF (AIFF), 16-bit\n"
-                                    "c) Export audio as Audio IFF (AIFF), 24-bit\n"
-                                    "d) Export audio as Audio IFF (AIFF), 32-bit\n"
-                                    "e) Export audio as raw system-endian 16-bit PCM\n"
-                                    "f) Export audio as raw little-endian 16-bit PCM\n"
-                                    "g) Export audio as raw big-endian 16-bit PCM\n\n"
-                                    "=============== Module export options =================\n"
-                                    "h) Convert to Impulse Tracker (IT)\n\n";
+constexpr const char *MENU_HEAD = "\nAvailable formats:\n"
+                                  "[select an option, or press ENTER to cancel]\n";
 
-constexpr const char *COMPRESSED_HEADING =
-    "=========== Compressed audio export options ============\n";
+constexpr const char *GROUP_HEADINGS[MENU_GROUPS] = {
+    "================ Audio export options =================\n",
+    "=============== Module export options =================\n",
+    "=========== Compressed audio export options ============\n",
+};
 
 constexpr const char *MENU_END = "=======================================================\n"
                                  "(audio will be exported using current sound options)\n";
 
-// One line per compressed format, the last followed by a blank line like entries g and h.
-void print_compressed_entries() {
-    std::fputs(COMPRESSED_HEADING, stdout);
-    for (const compressed_format *row = compressed_formats(); row->name != nullptr; ++row)
-        std::printf("%c) Export audio as %s\n%s", row->letter, row->label,
-                    row[1].name == nullptr ? "\n" : "");
-}
-
-// Each entry reports its own failure: the AIFF entries on standard output, the others
-// through log_error.
-void report_failure() {
-    log_error("%s\n", EXPORT_FAILED);
+// Every row under its group's heading, each group followed by a blank line.
+void print_format_menu() {
+    std::fputs(MENU_HEAD, stdout);
+    const export_format *rows = export_formats();
+    for (const export_format *row = rows; row->kind != EXPORT_UNKNOWN; ++row) {
+        if (row == rows || row[-1].menu_group != row->menu_group)
+            std::fputs(GROUP_HEADINGS[row->menu_group], stdout);
+        std::printf("%c) %s\n", row->letter, row->menu_text);
+        if (row[1].kind == EXPORT_UNKNOWN || row[1].menu_group != row->menu_group)
+            std::putchar('\n');
+    }
+    std::fputs(MENU_END, stdout);
 }
 
 // A signal that stopped the export ends the program once the exporter has finished the
-// file, before any verdict on the export is printed.
-void export_as_wav(const char *path) {
-    uint32_t size = export_wav(path);
+// file, before any verdict on the export is printed. Each row reports its own failure:
+// the AIFF rows on standard output, the others through log_error.
+void run_export(const char *path, const export_format &format) {
+    int written = format.write(path, format);
     exit_if_signalled();
-    if (size == 0)
-        report_failure();
-}
-
-void export_as_aiff(const char *path, int bits) {
-    int result = export_aiff(path, bits);
-    exit_if_signalled();
-    if (result <= 0)
+    if (written != 0)
+        return;
+    if (format.failure_on_stdout)
         std::printf("%s\n", EXPORT_FAILED);
+    else
+        log_error("%s\n", EXPORT_FAILED);
 }
-
-void export_as_raw(const char *path, int raw_flags) {
-    uint64_t count = export_raw_pcm(path, raw_flags);
-    exit_if_signalled();
-    if (count == 0)
-        report_failure();
-}
-
-void entry_wav(const char *path) {
-    export_as_wav(path);
-}
-void entry_aiff16(const char *path) {
-    export_as_aiff(path, 16);
-}
-void entry_aiff24(const char *path) {
-    export_as_aiff(path, 24);
-}
-void entry_aiff32(const char *path) {
-    export_as_aiff(path, 32);
-}
-void entry_raw_host(const char *path) {
-    export_as_raw(path, 0);
-}
-void entry_raw_little(const char *path) {
-    export_as_raw(path, 8);
-}
-void entry_raw_big(const char *path) {
-    export_as_raw(path, 2);
-}
-
-// A signal ends the export with its file finished; the program then ends as on any signal.
-void export_as_compressed(const char *path, const compressed_format &format) {
-    int result = export_compressed(path, format);
-    if (result == COMPRESSED_INTERRUPTED)
-        exit_if_signalled();
-    if (result != COMPRESSED_DONE)
-        report_failure();
-}
-
-void entry_it(const char *) {
-    log_error("ModPlug compiled without 'save' support\n");
-    report_failure();
-}
-
-struct menu_entry {
-    char letter;
-    void (*run)(const char *path);
-};
-
-constexpr menu_entry MENU_ENTRIES[] = {
-    {'a', entry_wav},     {'b', entry_aiff16},   {'c', entry_aiff24},
-    {'d', entry_aiff32},  {'e', entry_raw_host}, {'f', entry_raw_little},
-    {'g', entry_raw_big}, {'h', entry_it},       {'\0', nullptr},
-};
 
 // The answer to question, written first; without memory for it the program ends.
 owned_text ask(const char *question) {
@@ -146,21 +80,13 @@ void export_menu(const char *) {
         // The menu always exports the whole song.
         start_order = 0;
         stop_order = 0;
-        std::fputs(FORMAT_MENU, stdout);
-        print_compressed_entries();
-        std::fputs(MENU_END, stdout);
+        print_format_menu();
         owned_text answer = ask(FORMAT_QUESTION);
         char letter = answer.get()[0];
         if (letter == '\0')
             return;
-        for (const menu_entry *entry = MENU_ENTRIES; entry->run != nullptr; ++entry) {
-            if (entry->letter == letter) {
-                entry->run(path.get());
-                return;
-            }
-        }
-        if (const compressed_format *format = compressed_format_of_letter(letter)) {
-            export_as_compressed(path.get(), *format);
+        if (const export_format *format = export_format_of_letter(letter)) {
+            run_export(path.get(), *format);
             return;
         }
     }
