@@ -89,10 +89,9 @@ void release(file_replacement &replacement) {
     replacement.fd = -1;
 }
 
-} // namespace
-
-int begin_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
-                      const char **call) {
+// begin_replacement and begin_save_replacement; in_place 0 refuses what is no regular file.
+int begin(file_replacement &replacement, const char *path, mode_t new_mode, const char **call,
+          int in_place) {
     replacement = file_replacement{};
     *call = "open";
     replacement.target = follow_links(path);
@@ -101,6 +100,11 @@ int begin_replacement(file_replacement &replacement, const char *path, mode_t ne
     mode_t mode = without_umask(new_mode);
     struct stat status;
     bool exists = stat(replacement.target, &status) == 0;
+    if (exists && !S_ISREG(status.st_mode) && !in_place) {
+        release(replacement);
+        errno = S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP;
+        return 0;
+    }
     if (exists && !S_ISREG(status.st_mode)) {
         // A device or a pipe is written in place: renaming over it would put a plain file
         // where the device was.
@@ -136,6 +140,18 @@ int begin_replacement(file_replacement &replacement, const char *path, mode_t ne
         return 0;
     }
     return 1;
+}
+
+} // namespace
+
+int begin_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
+                      const char **call) {
+    return begin(replacement, path, new_mode, call, 1);
+}
+
+int begin_save_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
+                           const char **call) {
+    return begin(replacement, path, new_mode, call, 0);
 }
 
 int finish_replacement(file_replacement &replacement, int keep, const char **call) {
