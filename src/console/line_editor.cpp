@@ -125,6 +125,12 @@ void stop_editing() {
     sigprocmask(SIG_UNBLOCK, &stop, &held);
     sigprocmask(SIG_SETMASK, &held, nullptr);
     sigaction(SIGTSTP, &mine, nullptr);
+    // The SIGCONT that resumed the program waits for the wait to let it through. When
+    // none came (the system does not stop a process group that no shell watches any
+    // more), the editor takes the terminal back at once.
+    sigset_t pending;
+    if (sigpending(&pending) != 0 || sigismember(&pending, SIGCONT) != 1)
+        continued = 1;
 }
 
 // Runs before each wait for a key while an answer is edited.

@@ -273,6 +273,8 @@ def test_stop_and_resume_under_a_shell(ws):
                   f"stop {round}: after fg the editor has its modes back", term.terminal_mode())
             term.send(TAB + "\r")
             term.expect(BANNER + prompt)
+            resumed = term.text()[term.text().rindex("SHELL$ fg"):]
+            check_equal(resumed.count(prompt + "vers"), 1, f"stop {round}: drawn once")
         term.send_line("quit")
         term.expect("SHELL$ ")
         check_equal(term.terminal_settings(), at_the_shell,
