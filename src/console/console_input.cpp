@@ -22,7 +22,11 @@ size_t buffered_end = 0;
 bool is_terminal = false;
 bool answer_ended = false;
 bool exhausted = false;
-sigset_t extra_wake_signals;
+sigset_t extra_wake_signals = [] {
+    sigset_t none;
+    sigemptyset(&none);
+    return none;
+}();
 void (*run_before_wait)() = nullptr;
 
 size_t unread_count() {
@@ -47,7 +51,8 @@ int milliseconds_until(const timespec &deadline) {
 // returns 1 when it is (or the wait failed, which the read then reports) with its poll
 // events in *events, 0 when the time ran out. The exit signals are held back while the
 // flag is checked and let through only inside ppoll, so one that arrives just before the
-// wait still ends it at once; other held-back signals stay held.
+// wait still ends it at once; so are those set_console_wait_signals adds, for its hook.
+// Other held-back signals stay held.
 int wait_readable(int timeout_ms, short *events) {
     sigset_t waking;
     sigset_t previous;
@@ -87,7 +92,7 @@ int wait_readable(int timeout_ms, short *events) {
         }
         int count = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &limit, &during);
         if (count < 0 && errno == EINTR)
-            continue; // an exit signal ends the program above; any other waits again
+            continue; // an exit signal ends the program above; any other waits on
         *events = count > 0 ? input.revents : 0;
         result = count != 0 ? 1 : 0;
         break;
