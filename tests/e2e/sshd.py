@@ -93,6 +93,17 @@ class SshServer:
 
     def _start(self):
         host_key = self._keys()
+        if os.geteuid() == 0:
+            os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
+        # The free port found may be taken by someone else before sshd binds it.
+        for attempt in range(3):
+            try:
+                return self._listen(host_key)
+            except SshError:
+                if attempt == 2 or "Address already in use" not in self.log():
+                    raise
+
+    def _listen(self, host_key):
         self.port = _free_port()
         with open(self.path("sshd_config"), "w") as f:
             f.write(f"Port {self.port}\nListenAddress 127.0.0.1\n"
@@ -110,8 +121,6 @@ class SshServer:
                     f"  IdentitiesOnly yes\n  UserKnownHostsFile {self.path('known_hosts')}\n"
                     "  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n"
                     "  BatchMode yes\n  LogLevel ERROR\n")
-        if os.geteuid() == 0:
-            os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
         log = open(self.path("sshd.log"), "wb")
         with log:
             self.process = subprocess.Popen(
@@ -121,7 +130,7 @@ class SshServer:
         while True:
             if self.process.poll() is not None:
                 raise SshError(f"sshd ended at start-up:\n{self.log()}")
-            probe = subprocess.run(self.ssh_command.split() + [self.HOST, "true"],
+            probe = subprocess.run(shlex.split(self.ssh_command) + [self.HOST, "true"],
                                    stdin=subprocess.DEVNULL, capture_output=True)
             if probe.returncode == 0:
                 return
