@@ -19,7 +19,8 @@ TUNE = (b"format xm\nname Remote\nchannels 4\nsample square 16 64 loop beep\n"
 NAMES = [b"plain.xm", b"with space.xm", b"tab\tname.xm", b"dollar$HOME.xm", b"back\\slash.xm",
          b"quote'single.xm", b'quote"double.xm', b"semi;colon.xm", b"star*.xm",
          b"brace{}.xm", b"caf\xe9.xm"]
-# A name that begins with '-' reaches the program as a file only after "--".
+# A name that begins with '-' reaches the program as a file only after "--", when the
+# recipe has it.
 LEADING_DASH = b"-leading.xm"
 
 
@@ -56,17 +57,15 @@ def test_recipe_over_ssh():
         os.mkdir(alone)
         for name in names:
             stem = os.path.splitext(name)[0]
-            done = subprocess.run([BINARY, "-d", "-q", "-o",
-                                   os.path.join(alone, stem + b".flac"), "--",
-                                   os.path.join(collection, name)] if name == LEADING_DASH
-                                  else [BINARY, os.path.join(collection, name), "-d", "-q",
-                                        "-o", os.path.join(alone, stem + b".flac")],
+            # By its absolute path even "-leading.xm" is a file to the program.
+            done = subprocess.run([BINARY, os.path.join(collection, name), "-d", "-q", "-o",
+                                   os.path.join(alone, stem + b".flac")],
                                   capture_output=True, env={"HOME": ws.home}, timeout=60)
             check_equal(done.returncode, 0, f"{name!r}: converted alone")
 
         binary_dir = os.path.dirname(os.path.abspath(BINARY))
         joblog = ws.path("jobs.log")
-        command = (recipe.replace(logins, f"2/{SshServer.HOST},:")
+        command = (recipe.replace(logins, f"4/{SshServer.HOST},:")
                    .replace("parallel ", f"parallel --will-cite --joblog {joblog} ", 1))
         with SshServer(remote, binary_dir) as sshd:
             env = {"PATH": binary_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
