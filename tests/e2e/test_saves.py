@@ -172,7 +172,8 @@ def test_signals_during_saves():
             with open(ws.settings_file(), "rb") as f:
                 old = f.read()
             env = {"LD_PRELOAD": os.path.abspath(PRELOAD),
-                   "MARROWTIDE_SIGNAL_AT_WRITE": str(int(sig))}
+                   "MARROWTIDE_SIGNAL_AT_WRITE": str(int(sig)),
+                   "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0"}
             status, _, _ = run(ws, "-q", "-v", "77", "-w", env=env)
             check_equal(status, -sig, f"{sig.name} during -w ends the program")
             with open(ws.settings_file(), "rb") as f:
