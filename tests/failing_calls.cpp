@@ -6,11 +6,14 @@
 // module with one such request).
 // With MARROWTIDE_FAIL_WRITE_AS=zero the failing writes take no bytes and report no error
 // instead, as a few devices and file systems do.
+// With MARROWTIDE_SIGNAL_AT_WRITE=N the first write to a descriptor above 2 sends signal N
+// to the process before it writes, as a signal arriving in the middle of a save does.
 
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <new>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +42,12 @@ long long written = 0;
 
 extern "C" ssize_t write(int fd, const void *data, size_t size) {
     static auto real_write = reinterpret_cast<write_function>(dlsym(RTLD_NEXT, "write"));
+    static const char *signal_text = std::getenv("MARROWTIDE_SIGNAL_AT_WRITE");
+    if (fd > 2 && signal_text != nullptr) {
+        int signal_number = std::atoi(signal_text);
+        signal_text = nullptr;
+        kill(getpid(), signal_number);
+    }
     long long limit = budget();
     if (fd > 2 && limit >= 0) {
         if (written >= limit) {

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,8 +100,10 @@ void option_shell(char, const char *) {
 }
 
 void option_quiet(char, const char *) {
-    // Each -q lowers the level once more, also below 0.
-    settings.verbosity_level -= 1;
+    // Each -q lowers the level once more, also below 0, down to the lowest a record can
+    // hold: a settings file may start it anywhere.
+    if (settings.verbosity_level > INT32_MIN)
+        settings.verbosity_level -= 1;
     startup.show_status = 0;
 }
 

@@ -22,6 +22,12 @@ size_t buffered_end = 0;
 bool is_terminal = false;
 bool answer_ended = false;
 bool exhausted = false;
+sigset_t extra_wake_signals = [] {
+    sigset_t none;
+    sigemptyset(&none);
+    return none;
+}();
+void (*run_before_wait)() = nullptr;
 
 size_t unread_count() {
     return buffered_end - first_unread;
@@ -45,15 +51,20 @@ int milliseconds_until(const timespec &deadline) {
 // returns 1 when it is (or the wait failed, which the read then reports) with its poll
 // events in *events, 0 when the time ran out. The exit signals are held back while the
 // flag is checked and let through only inside ppoll, so one that arrives just before the
-// wait still ends it at once; other held-back signals stay held.
+// wait still ends it at once; so are those set_console_wait_signals adds, for its hook.
+// Other held-back signals stay held.
 int wait_readable(int timeout_ms, short *events) {
-    sigset_t exit_signals;
+    sigset_t waking;
     sigset_t previous;
-    fill_exit_signal_set(&exit_signals);
-    sigprocmask(SIG_BLOCK, &exit_signals, &previous);
+    fill_exit_signal_set(&waking);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&extra_wake_signals, signal_number) == 1)
+            sigaddset(&waking, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &waking, &previous);
     sigset_t during = previous;
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (sigismember(&exit_signals, signal_number) == 1)
+        if (sigismember(&waking, signal_number) == 1)
             sigdelset(&during, signal_number);
     }
     timespec deadline;
@@ -70,6 +81,8 @@ int wait_readable(int timeout_ms, short *events) {
             sigprocmask(SIG_SETMASK, &previous, nullptr);
             exit_if_signalled();
         }
+        if (run_before_wait != nullptr)
+            run_before_wait();
         pollfd input{STDIN_FILENO, POLLIN, 0};
         timespec limit{};
         if (timeout_ms > 0) {
@@ -149,6 +162,14 @@ void return_unread_input() {
 }
 
 } // namespace
+
+void set_console_wait_signals(const sigset_t *wake, void (*before_wait)()) {
+    if (wake != nullptr)
+        extra_wake_signals = *wake;
+    else
+        sigemptyset(&extra_wake_signals);
+    run_before_wait = before_wait;
+}
 
 void prepare_console_input() {
     static bool registered = false;

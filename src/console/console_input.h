@@ -2,6 +2,7 @@
 // Standard input as the console reads it: one buffer filled in blocks, one notion of
 // "input has ended" that every question asks, and the waits that a signal ends at once.
 
+#include <csignal>
 #include <cstddef>
 
 /// Notes whether standard input is a terminal and forgets any buffered bytes and any end
@@ -37,6 +38,13 @@ size_t console_input_bytes(const char **bytes);
 
 /// Takes count bytes (at most what console_input_bytes returned) out of the buffer.
 void consume_console_input(size_t count);
+
+/// Lets the signals in wake (copied; null for none) wake the waits for input as the exit
+/// signals do: held back while a wait checks its flags, let through only while it sleeps,
+/// so that none arriving just before the sleep is missed. before_wait (null for none) runs
+/// before each sleep, outside any signal handler, to act on what their handlers recorded
+/// (the line editor redraws after SIGCONT and SIGWINCH). The caller installs the handlers.
+void set_console_wait_signals(const sigset_t *wake, void (*before_wait)());
 
 /// 1 when a byte of standard input is ready within timeout_ms milliseconds (0: no wait):
 /// one is buffered, or the descriptor has one. An input that is not a terminal is read

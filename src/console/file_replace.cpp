@@ -89,14 +89,17 @@ void release(file_replacement &replacement) {
     replacement.fd = -1;
 }
 
-} // namespace
-
-int begin_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
-                      const char **call) {
+// begin_replacement and begin_save_replacement; in_place 0 refuses what is no regular file.
+int begin(file_replacement &replacement, const char *path, mode_t new_mode, const char **call,
+          int in_place) {
     replacement = file_replacement{};
     *call = "open";
     struct stat status;
     if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (!in_place) {
+            errno = S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP;
+            return 0;
+        }
         // A device or a pipe is written in place: renaming over it would put a plain file
         // where the device was. Asked of the path itself, since a link such as /dev/stdout
         // may lead to a pipe that has no name to follow.
@@ -108,6 +111,12 @@ int begin_replacement(file_replacement &replacement, const char *path, mode_t ne
         return 0;
     mode_t mode = without_umask(new_mode);
     bool exists = stat(replacement.target, &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) {
+        // It became something else since the first look: nothing is written to it.
+        release(replacement);
+        errno = S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP;
+        return 0;
+    }
     if (exists) {
         // The user's own say on the file: a read-only file is not replaced behind it.
         if (access(replacement.target, W_OK) != 0) {
@@ -131,6 +140,18 @@ int begin_replacement(file_replacement &replacement, const char *path, mode_t ne
         return 0;
     }
     return 1;
+}
+
+} // namespace
+
+int begin_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
+                      const char **call) {
+    return begin(replacement, path, new_mode, call, 1);
+}
+
+int begin_save_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
+                           const char **call) {
+    return begin(replacement, path, new_mode, call, 0);
 }
 
 int finish_replacement(file_replacement &replacement, int keep, const char **call) {

@@ -24,6 +24,12 @@ struct file_replacement {
 int begin_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
                       const char **call);
 
+/// As begin_replacement, for the program's own files (settings, playlists): an existing
+/// file that is no regular file is refused, never opened (a pipe would block the save, a
+/// device would take the text), with EISDIR for a directory and ENOTSUP for the others.
+int begin_save_replacement(file_replacement &replacement, const char *path, mode_t new_mode,
+                           const char **call);
+
 /// With keep 1: makes the new content durable and renames the new file over the target;
 /// returns 1, or 0 with errno set and *call naming what failed. With keep 0 (or after a
 /// failure) the new file is removed and the target stays untouched. Always closes the

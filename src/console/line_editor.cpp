@@ -1,15 +1,21 @@
 #include "console/line_editor.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <locale.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include <editline/readline.h>
 
 #include "console/console_input.h"
+#include "console/editor_config.h"
+#include "console/fd_write.h"
 #include "console/line_history.h"
 #include "console/line_reader.h"
 #include "console/terminal_mode.h"
@@ -22,9 +28,13 @@ namespace {
 locale_t editor_locale = nullptr;
 completion_words current_words = nullptr;
 
-// Keys that edit as a shell's do, where libedit's emacs map differs. A ~/.editrc read
-// afterwards still has the last word. The line is split as a shell splits words, so a
-// backslash that libedit's key notation needs is written twice.
+// The user's configuration commands that libedit undoes at every answer (key bindings,
+// editing modes), applied again after the program's own bindings before each answer.
+std::vector<std::string> repeated_config;
+
+// Keys that edit as a shell's do, where libedit's emacs map differs. The user's
+// configuration, applied afterwards, still has the last word. The line is split as a
+// shell splits words, so a backslash that libedit's key notation needs is written twice.
 constexpr const char *KEY_BINDINGS[] = {
     // Ctrl-W: the word before the cursor; Ctrl-U: the line up to the cursor.
     "bind ^W ed-delete-prev-word",
@@ -61,12 +71,126 @@ int read_key(FILE *) {
     }
 }
 
+// Signals met while an answer is edited, recorded by their handler for the wait for the
+// next key, which acts on them outside the handler (redraw_after_signals).
+volatile std::sig_atomic_t stop_asked = 0;
+volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t resized = 0;
+
+constexpr int EDITING_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
+struct sigaction actions_before[3];
+
+void record_editing_signal(int signal_number) {
+    if (signal_number == SIGTSTP)
+        stop_asked = 1;
+    else if (signal_number == SIGCONT)
+        continued = 1;
+    else
+        resized = 1;
+}
+
+void apply_bindings() {
+    for (const char *const *binding = KEY_BINDINGS; *binding != nullptr; ++binding)
+        rl_parse_and_bind(*binding);
+    for (const std::string &command : repeated_config)
+        rl_parse_and_bind(command.c_str());
+}
+
+// The prompt and the answer so far, drawn afresh from the start of the cursor's row: after
+// a stop the shell has moved on to a new line, and after a resize the old rows cannot be
+// found again (some terminals rewrap them, others cut them), so the rows below are
+// cleared and the whole line drawn at the new width.
+void redraw_line() {
+    std::fflush(stdout);
+    constexpr char FROM_ROW_START[] = "\r\033[J";
+    write_all(STDOUT_FILENO, FROM_ROW_START, sizeof FROM_ROW_START - 1);
+    rl_forced_update_display();
+}
+
+// Ctrl-Z: the terminal gets back the modes the program found, then the program stops as
+// SIGTSTP's default action stops it; the shell that resumes it sends SIGCONT.
+void stop_editing() {
+    rl_deprep_terminal();
+    restore_terminal_mode();
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    struct sigaction mine;
+    sigaction(SIGTSTP, &default_action, &mine);
+    raise(SIGTSTP); // held back during the wait's checks: it arrives as it is let through
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigset_t held;
+    sigprocmask(SIG_UNBLOCK, &stop, &held);
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+    // The SIGCONT that resumed the program waits for the wait to let it through. When
+    // none came (the system does not stop a process group that no shell watches any
+    // more), the editor takes the terminal back at once.
+    sigset_t pending;
+    if (sigpending(&pending) != 0 || sigismember(&pending, SIGCONT) != 1)
+        continued = 1;
+}
+
+// Runs before each wait for a key while an answer is edited.
+void redraw_after_signals() {
+    if (stop_asked) {
+        stop_asked = 0;
+        stop_editing();
+    }
+    if (!continued && !resized)
+        return;
+    // Put in the background (bg), the program must not touch the terminal: SIGTTOU would
+    // stop it again. The SIGCONT of the fg that follows brings it back here.
+    if (!terminal_in_foreground())
+        return;
+    if (continued) {
+        // The shell set its own modes while the program was stopped.
+        rl_deprep_terminal();
+        rl_prep_terminal(1);
+    }
+    rl_resize_terminal();
+    continued = 0;
+    resized = 0;
+    redraw_line();
+}
+
 // libedit would switch the terminal to its editing mode only at the first key it reads,
 // after the prompt is out: a key typed at once would meet the terminal's own line
-// editing, which turns a Ctrl-D into an invisible end-of-line mark.
+// editing, which turns a Ctrl-D into an invisible end-of-line mark. libedit has just set
+// the keys of the terminal's own editing characters (^U, ^W, ^?...) to its defaults again,
+// over the program's bindings and the user's, and may have missed a change of the window's
+// size while no answer was edited.
 int prepare_terminal() {
+    apply_bindings();
+    rl_resize_terminal();
     rl_prep_terminal(1);
     return 0;
+}
+
+// While an answer is edited, Ctrl-Z, fg and a resize reach the editor (stop_editing,
+// redraw_after_signals); before and after, those signals keep the actions they had.
+void catch_editing_signals() {
+    stop_asked = 0;
+    continued = 0;
+    resized = 0;
+    struct sigaction action {};
+    action.sa_handler = record_editing_signal;
+    sigemptyset(&action.sa_mask);
+    sigset_t wake;
+    sigemptyset(&wake);
+    for (int i = 0; i < 3; ++i) {
+        sigaction(EDITING_SIGNALS[i], &action, &actions_before[i]);
+        sigaddset(&wake, EDITING_SIGNALS[i]);
+    }
+    set_console_wait_signals(&wake, redraw_after_signals);
+}
+
+void release_editing_signals() {
+    set_console_wait_signals(nullptr, nullptr);
+    for (int i = 0; i < 3; ++i)
+        sigaction(EDITING_SIGNALS[i], &actions_before[i], nullptr);
 }
 
 char **complete(const char *text, int, int) {
@@ -113,11 +237,34 @@ int line_editor_start() {
     // The whole answer before the cursor goes to complete(), which finds its own words.
     rl_basic_word_break_characters = "";
     rl_completion_append_character = '\0';
-    if (in_editor_locale([] { return rl_initialize(); }) != 0)
+    // libedit would read the configuration file itself, opening it twice and waiting on a
+    // pipe there; an empty EDITRC keeps it from reading any.
+    const char *named = std::getenv("EDITRC");
+    std::string named_before = named != nullptr ? named : "";
+    setenv("EDITRC", "", 1);
+    int failed = in_editor_locale([] { return rl_initialize(); });
+    if (named != nullptr)
+        setenv("EDITRC", named_before.c_str(), 1);
+    else
+        unsetenv("EDITRC");
+    if (failed != 0)
         return 0;
+    // A command such as "edit on" switches the terminal to the editing mode at once: the
+    // modes the program found come back when the configuration is applied.
+    int saved = save_terminal_modes();
+    std::vector<std::string> config = read_editor_config();
+    for (const std::string &command : config) {
+        if (editor_config_repeats(command))
+            repeated_config.push_back(command);
+    }
     for (const char *const *binding = KEY_BINDINGS; *binding != nullptr; ++binding)
         rl_parse_and_bind(*binding);
-    rl_read_init_file(nullptr);
+    for (const std::string &command : config)
+        rl_parse_and_bind(command.c_str());
+    if (saved) {
+        restore_terminal_mode();
+        forget_terminal_modes();
+    }
     return 1;
 }
 
@@ -129,7 +276,9 @@ char *line_editor_read(const char *prompt, completion_words words, int walk_hist
     // libedit puts the terminal's modes back when the answer is in; until then every
     // exit does.
     int saved = save_terminal_modes();
+    catch_editing_signals();
     char *line = in_editor_locale([prompt] { return readline(prompt); });
+    release_editing_signals();
     if (saved)
         forget_terminal_modes();
     if (line == nullptr) {

@@ -4,11 +4,14 @@
 // (see line_completion.h) and, at the shell prompt, the up and down keys walk the line
 // history (line_history.h). Its keys come from the console's input (console_input.h), so
 // an exit signal ends the program as at every other wait, with the terminal's modes
-// restored first.
+// restored first. Ctrl-Z hands the terminal back with the modes the program found, fg and
+// a resized window get the line redrawn, and the user's configuration (editor_config.h)
+// has the last word on every key.
 
 #include "console/line_completion.h"
 
-/// Starts the editor on standard input and output, which must be a terminal; called once.
+/// Starts the editor on standard input and output, which must be a terminal, and applies
+/// the user's configuration, leaving the terminal's modes as they were; called once.
 /// Returns 1 when it is ready, 0 when it could not start.
 int line_editor_start();
 

@@ -57,7 +57,9 @@ void fill_exit_signal_set(sigset_t *set) {
 
 namespace {
 constexpr int RECORDED_SIGNALS[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-}
+// Raised by the program's own fault: they end it at once whatever the mask says.
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+} // namespace
 
 interrupt_recorder::interrupt_recorder() {
     struct sigaction action {};
@@ -71,6 +73,18 @@ interrupt_recorder::interrupt_recorder() {
 interrupt_recorder::~interrupt_recorder() {
     for (int i = 0; i < 4; ++i)
         sigaction(RECORDED_SIGNALS[i], &saved[i], nullptr);
+}
+
+signal_hold::signal_hold() {
+    sigset_t held;
+    sigfillset(&held);
+    for (int fault : FAULT_SIGNALS)
+        sigdelset(&held, fault);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+}
+
+signal_hold::~signal_hold() {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void exit_if_signalled() {

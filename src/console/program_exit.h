@@ -44,6 +44,18 @@ struct interrupt_recorder {
     struct sigaction saved[4];
 };
 
+/// While one lives, every signal that could end or stop the program is held back and
+/// arrives when it ends (SIGKILL and SIGSTOP cannot be, and the faults of a bad access are
+/// left alone): a save holds them from its temporary file's creation to the rename, so that
+/// no signal leaves the file behind. For one thread at a time, as the program is.
+struct signal_hold {
+    signal_hold();
+    ~signal_hold();
+    signal_hold(const signal_hold &) = delete;
+    signal_hold &operator=(const signal_hold &) = delete;
+    sigset_t previous;
+};
+
 /// When a signal has been recorded: restores the terminal's modes, runs the cleanup, reports
 /// "\n[exiting by signal %d]\n" through log_info and exits with status 0. Otherwise returns at
 /// once.

@@ -240,7 +240,8 @@ unsigned save_playlist(const char *path) {
     // full disk leaves the old playlist whole.
     file_replacement replacement;
     const char *call = "open";
-    if (!begin_replacement(replacement, path, 0666, &call))
+    signal_hold held;
+    if (!begin_save_replacement(replacement, path, 0666, &call))
         return PL_IO;
     // The stream writes through a descriptor of its own; the replacement keeps the other.
     int stream_fd = dup(replacement.fd);

@@ -62,8 +62,10 @@ unsigned import_directory(const char *directory);
 
 /// Writes every item_path and a line feed to path: to a new file beside it (through a
 /// symbolic link, beside the file it names) that is renamed over it once complete, so a
-/// failed save (PL_IO, errno set) leaves an old file whole. An existing file the header
-/// probe recognises as a module is left untouched: PL_MODULE_FILE.
+/// failed save (PL_IO, errno set) leaves an old file whole; signals are held back until the
+/// new file is in place or gone. An existing file the header probe recognises as a module
+/// is left untouched: PL_MODULE_FILE; one that is no regular file (a pipe, a device) is
+/// never opened: PL_IO.
 unsigned save_playlist(const char *path);
 
 /// Replaces the list with the paths of the playlist file at path, up to its first empty line.

@@ -10,6 +10,7 @@
 
 #include "console/fd_write.h"
 #include "console/file_replace.h"
+#include "console/home_directory.h"
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/text.h"
@@ -19,7 +20,7 @@ constexpr const char *SETTINGS_FILE_NAME = ".marrowtideb";
 }
 
 char *settings_file_path() {
-    const char *home = std::getenv("HOME");
+    const char *home = home_directory();
     if (home == nullptr)
         return nullptr;
     // A HOME ending in '/' gives a doubled slash, which the system accepts.
@@ -53,7 +54,8 @@ void save_settings(const player_settings &record) {
     // the file stays a link.
     file_replacement replacement;
     const char *call = "open";
-    bool saved = begin_replacement(replacement, path.get(), 0600, &call) != 0;
+    signal_hold held;
+    bool saved = begin_save_replacement(replacement, path.get(), 0600, &call) != 0;
     if (saved) {
         bool written = write_all(replacement.fd, &record, sizeof record) != 0;
         if (!written)

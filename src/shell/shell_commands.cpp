@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "console/home_directory.h"
 #include "console/log.h"
 #include "console/text.h"
 #include "export/song_text.h"
@@ -108,7 +109,7 @@ void cmd_goto(const char *argument) {
 }
 
 void cmd_chdir(const char *argument) {
-    const char *directory = missing(argument) ? std::getenv("HOME") : argument;
+    const char *directory = missing(argument) ? home_directory() : argument;
     // A failed change is not reported: the next prompt shows where the shell is.
     if (directory != nullptr) {
         [[maybe_unused]] int ignored = chdir(directory);

@@ -1,14 +1,18 @@
 """The shell's line editor on a pseudo-terminal: editing keys, the up key and the '!'
 forms on one history, Tab completion of command words and file names (at the shell
 prompt and at the questions for a file name), the ends by Ctrl-D, Ctrl-C and SIGTERM with
-the terminal's settings as they were; and through a pipe, the same keys as plain bytes."""
+the terminal's settings as they were; Ctrl-Z and fg under a job-control shell, a resize
+in the middle of a line, the user's ~/.editrc (its bindings win, read once, never waited
+on); and through a pipe, the same keys as plain bytes."""
 
 import os
 import re
 import signal
+import time
 
 import terminal
 from harness import BINARY, Workspace, check, check_equal, finish
+from screen import Screen
 
 VERSION = "Marrowtide B5.1, September 2006\n"
 BANNER = VERSION + "compiled by root at Fri Oct 16 10:23:48 UTC 2026 on FreeBSD\n"
@@ -20,6 +24,7 @@ FILENAME = "filename> "
 ITEM_MENU_END = "q) QUIT\noption> "
 
 CTRL_A, CTRL_C, CTRL_D, CTRL_E, CTRL_U, CTRL_W = "\x01", "\x03", "\x04", "\x05", "\x15", "\x17"
+CTRL_Z = "\x1a"
 LEFT, RIGHT, UP, DOWN = "\x1b[D", "\x1b[C", "\x1b[A", "\x1b[B"
 HOME, END, BACKSPACE, TAB = "\x1b[H", "\x1b[F", "\x7f", "\t"
 
@@ -55,6 +60,7 @@ def test_editing_keys_and_history(ws):
         ("ersion" + CTRL_A + "v" + CTRL_E + " y", "version y"),
         ("volume 10 junk" + CTRL_W + "20", "volume 10 20"),
         ("garbage" + CTRL_U + "volume 30", "volume 30"),
+        ("junk volume 35" + LEFT * 9 + CTRL_U, "volume 35"),  # only what is before the cursor
         ("volume 40X" + LEFT + CTRL_D, "volume 40"),  # Ctrl-D on a line deletes, not ends
     ]
     term, prompt = start(ws)
@@ -242,9 +248,141 @@ def test_pipe_takes_the_keys_as_bytes(ws):
                 "the Tab is trimmed, the arrow's bytes are the command word")
 
 
+def test_stop_and_resume_under_a_shell(ws):
+    # dash edits no line itself: the terminal's modes at its prompt are the plain ones.
+    env = dict(environment(ws), PS1="SHELL$ ")
+    term = terminal.spawn(["dash", "-i"], env=env, cwd=ws.root)
+    with term:
+        term.expect("SHELL$ ")
+        at_the_shell = term.terminal_settings()
+        term.send_line(f"{BINARY} -O null")
+        prompt = f"marrowtide[{ws.root}]% "
+        term.expect(prompt)
+        for round in range(2):
+            term.send("vers")
+            term.expect("vers")
+            term.send(CTRL_Z)
+            term.expect("Stopped")
+            term.expect("SHELL$ ")
+            check_equal(term.terminal_settings(), at_the_shell,
+                        f"stop {round}: the shell gets the terminal as the program found it")
+            term.send_line("fg")
+            # The line comes back whole, from the start of a row, and edits as before.
+            term.expect("\r\x1b[J" + prompt + "vers")
+            check(not term.terminal_mode().canonical and not term.terminal_mode().echo,
+                  f"stop {round}: after fg the editor has its modes back", term.terminal_mode())
+            term.send(TAB + "\r")
+            term.expect(BANNER + prompt)
+            resumed = term.text()[term.text().rindex("SHELL$ fg"):]
+            check_equal(resumed.count(prompt + "vers"), 1, f"stop {round}: drawn once")
+        term.send_line("quit")
+        term.expect("SHELL$ ")
+        check_equal(term.terminal_settings(), at_the_shell,
+                    "after quit the terminal is as the program found it")
+        term.send_line("exit")
+        check_equal(term.wait(), 0, "the shell ends")
+
+
+def settled(term, quiet=0.2):
+    """The transcript once the program has written nothing for quiet seconds."""
+    text = term.transcript
+    while True:
+        time.sleep(quiet)
+        if term.transcript == text:
+            return text
+        text = term.transcript
+
+
+def test_resize_redraws_at_the_new_width(ws):
+    screen = Screen(24, 60)
+    term = terminal.spawn([BINARY, "-O", "null"], env=environment(ws), cwd=ws.root, cols=60)
+    prompt = f"marrowtide[{ws.root}]% "
+    with term:
+        term.expect(prompt)
+        # Narrower, wider, narrower again: each time the line is drawn at the new width,
+        # and Home goes where the answer begins.
+        line = "volume " + "1" * 60
+        term.send(line)
+        term.expect(line[-20:])
+        fed = 0
+        for n, cols in enumerate([30, 70, 40]):
+            text = settled(term)
+            screen.feed(text[fed:])
+            fed = len(text)
+            term.resize(24, cols)
+            screen.resize(24, cols)
+            term.send(CTRL_A + "Z" + CTRL_E)
+            line = "Z" + line
+            text = prompt + line
+            wanted = [text[i:i + cols] for i in range(0, len(text), cols)]
+            deadline = time.monotonic() + 10
+            while True:
+                now = term.transcript
+                drawn = screen.copy()
+                drawn.feed(now[fed:])
+                rows = drawn.lines()[drawn.row - len(wanted) + 1:drawn.row + 1]
+                if rows == wanted or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            check_equal(rows, wanted, f"resize {n} to {cols} columns: the line at the new width")
+            screen, fed = drawn, len(now)
+        term.resize(24, 200)  # the prompt on one row again, for remembered()
+        term.send("\r")
+        check_equal(remembered(term, prompt), line, "the answer holds every edit")
+        term.send_line("quit")
+        check_equal(term.wait(), 0, "quit ends the session")
+
+
+def test_user_configuration(ws):
+    with open(os.path.join(ws.home, ".editrc"), "w") as f:
+        f.write("# the user's own keys, over the program's\n"
+                "  bind ^U ed-move-to-beg\nbind ^W ed-move-to-end\n"
+                "bind ^X\nmarrowtide:bind ^T ed-move-to-beg\nother:bind ^T ed-move-to-end\n"
+                "edit off\nedit on\n")
+    term, prompt = start(ws)
+    with term:
+        for round in range(2):
+            term.send_line("ersion" + CTRL_U + "v" + CTRL_W + " a")
+            term.expect(prompt)
+            check_equal(remembered(term, prompt), "version a",
+                        f"answer {round}: ^U and ^W do what ~/.editrc says")
+        term.send_line("ersion" + "\x14" + "v")
+        term.expect(prompt)
+        check_equal(remembered(term, prompt), "version", "a line for this program applies")
+        term.send_line("quit")
+        check_equal(term.wait(), 0, "quit ends the session")
+        check_equal(term.text().count("ed-sequence-lead-in"), 1, "the file is read once")
+        check_equal(term.terminal_settings(), term.settings_at_start,
+                    "'edit on' in the file leaves no mode behind after quit")
+
+    # A pipe there is not read: the prompt comes at once and Ctrl-C ends the program.
+    os.unlink(os.path.join(ws.home, ".editrc"))
+    os.mkfifo(os.path.join(ws.home, ".editrc"))
+    term, prompt = start(ws)
+    with term:
+        term.send(CTRL_C)
+        check_equal(term.wait(), 0, "the first Ctrl-C ends the program")
+        check(term.text().endswith("[exiting by signal 2]\n"), "as Ctrl-C does", term.tail(200))
+
+    # An empty HOME names no file: not even ./.editrc.
+    with open(ws.path(".editrc"), "w") as f:
+        f.write("bind ^X\nbind ^U ed-move-to-beg\n")
+    term = terminal.spawn([BINARY, "-O", "null"], env=dict(environment(ws), HOME=""),
+                          cwd=ws.root)
+    with term:
+        term.expect(prompt)
+        term.send_line("junk" + CTRL_U + "version")
+        term.expect(BANNER + prompt)
+        term.send_line("quit")
+        check_equal(term.wait(), 0, "quit ends the session")
+        check("ed-sequence-lead-in" not in term.text(), "no configuration is read",
+              term.tail(400))
+
+
 for test in [test_editing_keys_and_history, test_completion_at_the_prompt,
              test_completion_at_file_questions, test_typed_ahead_and_ctrl_d_at_a_question,
-             test_ends_restore_the_terminal,
+             test_ends_restore_the_terminal, test_stop_and_resume_under_a_shell,
+             test_resize_redraws_at_the_new_width, test_user_configuration,
              test_pipe_takes_the_keys_as_bytes]:
     with Workspace() as ws:
         test(ws)

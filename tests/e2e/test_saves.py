@@ -1,6 +1,9 @@
 """Saving the settings and playlists: a file the user made read-only is left alone and the
 refusal reported, many saves at once leave one whole file and nothing else, a playlist is
-never saved over a module, and a save that fails keeps the old playlist whole."""
+never saved over a module, and a save that fails keeps the old playlist whole. A save
+opens only a regular file or a new one (a pipe there must not block it), a signal in the
+middle of a save leaves no temporary file, an empty HOME names no settings file, and -q
+lowers the verbosity no further than a record can hold."""
 
 import os
 import resource
@@ -20,6 +23,8 @@ order 0
 """
 
 NOBODY = 65534
+PRELOAD = os.environ.get("FAILING_CALLS", "build/libfailing_calls.so")
+RECORD = struct.Struct("=14i")
 
 
 def test_read_only_settings():
@@ -119,7 +124,102 @@ def test_playlist_saves():
                     "no partial file is left")
 
 
+def run(ws, *args, stdin=b"", env=None):
+    full_env = {"PATH": os.environ.get("PATH", ""), "HOME": ws.home, **(env or {})}
+    done = subprocess.run([BINARY, *args], input=stdin, capture_output=True, cwd=ws.root,
+                          env=full_env, timeout=20)
+    return done.returncode, done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+
+
+def test_saves_open_only_files():
+    with Workspace() as ws:
+        settings = ws.settings_file()
+        listed = ws.path("fifo.list")
+        os.mkfifo(settings)
+        os.mkfifo(listed)
+        refusal = f">>> ERROR: CAN'T open(\"{settings}\"): Operation not supported\n"
+        status, _, err = run(ws, "-q", "-w")
+        check_equal((status, err), (0, refusal), "-w refuses a pipe at once")
+        check_equal(run(ws, "-q", stdin=b"saveconfig\n")[2], refusal,
+                    "saveconfig refuses it too")
+        check_equal(shell(ws, ["playlist", "c", "s", listed, "q", "y"]),
+                    (0, f">>> ERROR: I/O error: {listed}: Operation not supported\n"),
+                    "a playlist is not saved into a pipe")
+        check(stat.S_ISFIFO(os.stat(settings).st_mode) and stat.S_ISFIFO(os.stat(listed).st_mode),
+              "both pipes stay pipes")
+        os.unlink(settings)
+        # Through a link to a device the device is neither opened nor replaced.
+        os.symlink("/dev/null", settings)
+        check_equal(run(ws, "-q", "-w")[2],
+                    refusal,
+                    "a link to a device is refused")
+        check(stat.S_ISCHR(os.stat("/dev/null").st_mode), "the device is still a device")
+        os.unlink(settings)
+        os.mkdir(settings)
+        check_equal(run(ws, "-q", "-w")[2],
+                    f">>> ERROR: CAN'T open(\"{settings}\"): Is a directory\n",
+                    "a directory is refused")
+        check_equal(sorted(os.listdir(ws.home)), [".marrowtideb"], "nothing else in HOME")
+
+
+def test_signals_during_saves():
+    # Signals that end the program by default, arriving while the new file is written.
+    signals = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+               signal.SIGALRM, signal.SIGPIPE, signal.SIGXFSZ]
+    for sig in signals:
+        with Workspace() as ws:
+            run(ws, "-q", "-v", "300", "-w")
+            with open(ws.settings_file(), "rb") as f:
+                old = f.read()
+            env = {"LD_PRELOAD": os.path.abspath(PRELOAD),
+                   "MARROWTIDE_SIGNAL_AT_WRITE": str(int(sig)),
+                   "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0"}
+            status, _, _ = run(ws, "-q", "-v", "77", "-w", env=env)
+            # SIGXFSZ is caught, so that a file-size limit is a failed write, not the end.
+            ends = sig != signal.SIGXFSZ
+            check_equal(status, -sig if ends else 0,
+                        f"{sig.name} during -w " + ("ends the program" if ends else "is survived"))
+            with open(ws.settings_file(), "rb") as f:
+                saved = f.read()
+            check(saved == old or (len(saved) == 56 and RECORD.unpack(saved)[1] == 77),
+                  f"{sig.name}: the settings file is one whole record", saved)
+            check_equal(os.listdir(ws.home), [".marrowtideb"],
+                        f"{sig.name}: no temporary file is left by -w")
+            status, _, _ = run(ws, "-q", env=env,
+                               stdin=f"playlist\nc\ns\n{ws.path('saved.list')}\nq\ny\n".encode())
+            check(status in (0, -sig), f"{sig.name} during a playlist save ends the shell",
+                  status)
+            check_equal(sorted(os.listdir(ws.root)), ["home", "saved.list"],
+                        f"{sig.name}: no temporary file is left by the playlist save")
+
+
+def test_environment_edges():
+    with Workspace() as ws:
+        run(ws, "-q", "-w")
+        with open(ws.settings_file(), "rb") as f:
+            lowest = f.read()[:52] + RECORD.pack(*[0] * 13, -2**31)[52:]
+        with open(ws.settings_file(), "wb") as f:
+            f.write(lowest)
+        tune = ws.module("song.it", TUNE)
+        status, out, _ = run(ws, tune, "-q", "-o", ws.path("song.wav"))
+        check(status == 0 and ">>>" not in out, "-q on the lowest verbosity shows no progress",
+              out)
+        run(ws, "-q", "-w")
+        with open(ws.settings_file(), "rb") as f:
+            check_equal(RECORD.unpack(f.read())[13], -2**31, "and saves the lowest verbosity")
+
+        # An empty HOME is no home: nothing is read or written at "/.marrowtideb".
+        outside = "/.marrowtideb"
+        existed = os.path.lexists(outside)
+        status, out, err = run(ws, "-q", "-v", "50", "-w", env={"HOME": ""})
+        check_equal((status, err), (0, ""), "-w with an empty HOME saves nothing, quietly")
+        check(existed or not os.path.lexists(outside), "no settings file at the root")
+
+
 test_read_only_settings()
 test_saves_at_once()
 test_playlist_saves()
+test_saves_open_only_files()
+test_signals_during_saves()
+test_environment_edges()
 finish()
