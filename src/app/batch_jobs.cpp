@@ -1,6 +1,5 @@
 #include "app/batch_jobs.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,17 +17,17 @@ namespace {
 
 // An export a signal stopped has finished its partial file; the job still did not
 // complete.
-[[noreturn]] void finish_export(bool succeeded) {
+exit_status finish_export(bool succeeded) {
     unload_module();
     if (exit_signal_number != 0) {
         log_error("export interrupted\n");
-        std::exit(2);
+        return STATUS_FAILED;
     }
     if (!succeeded) {
         log_error("export failed!\n");
-        std::exit(2);
+        return STATUS_FAILED;
     }
-    std::exit(0);
+    return STATUS_OK;
 }
 
 // The range asked for must lie within the song: the decoder ignores a seek past its last
@@ -48,21 +47,21 @@ bool export_range_fits() {
     return true;
 }
 
-[[noreturn]] void run_batch_export() {
+exit_status run_batch_export() {
     const char *path = startup.output_path;
     const export_format *format = export_format_for(startup.export_kind, startup.aiff_bits);
     if (format == nullptr) {
         log_error("CAN'T guess format of <%s>\n", path);
-        std::exit(2); // the module is not released first: nothing was started
+        return STATUS_FAILED; // the module is not released first: nothing was started
     }
     if (!export_range_fits()) {
         unload_module();
-        std::exit(2);
+        return STATUS_FAILED;
     }
     // From here on a signal only stops the export, which then finishes its file; the job
     // reports the interruption itself.
     install_exit_signal_handler();
-    finish_export(format->write(path, *format) != 0);
+    return finish_export(format->write(path, *format) != 0);
 }
 
 // Returns 0 when the list could not be written (reported), else 1.
@@ -85,11 +84,18 @@ int write_name_list(const char *path, int (*list)(int fd, const char *file_name)
 
 } // namespace
 
-void run_batch_jobs() {
-    if (startup.describe_module)
-        run_describe_job();
-    if (startup.output_path != nullptr)
-        run_batch_export();
+int run_batch_jobs(exit_status &status) {
+    if (startup.describe_module) {
+        status = run_describe_job();
+        return 1;
+    }
+    if (startup.output_path != nullptr) {
+        status = run_batch_export();
+        return 1;
+    }
+    if (startup.message_file == nullptr && startup.sample_names_file == nullptr &&
+        startup.instrument_names_file == nullptr)
+        return 0;
     // Each text is written even when one before it failed; any failure fails the job.
     bool written = true;
     if (startup.message_file != nullptr)
@@ -99,9 +105,7 @@ void run_batch_jobs() {
     if (startup.instrument_names_file != nullptr)
         written =
             write_name_list(startup.instrument_names_file, write_instrument_names) != 0 && written;
-    if (startup.message_file != nullptr || startup.sample_names_file != nullptr ||
-        startup.instrument_names_file != nullptr) {
-        unload_module();
-        std::exit(written ? 0 : 2);
-    }
+    unload_module();
+    status = written ? STATUS_OK : STATUS_FAILED;
+    return 1;
 }

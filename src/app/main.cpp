@@ -1,7 +1,5 @@
 // The program's entry: help request, settings file, command line, then the start-up
-// sequence, which ends the process.
-
-#include <cstdlib>
+// sequence, whose status the process ends with.
 
 #include "app/command_line.h"
 #include "app/startup.h"
@@ -16,7 +14,7 @@ int main(int argc, char **argv) {
     catch_file_size_signal();
     if (is_help_request(argc, argv)) {
         print_usage(argv[0]);
-        return 0;
+        return STATUS_OK;
     }
     exit_set_cleanup(release_everything);
     prepare_console_input();
@@ -24,13 +22,13 @@ int main(int argc, char **argv) {
     switch (read_command_line(argc, argv)) {
     case COMMAND_LINE_VERSION:
         print_version();
-        return 0;
+        return STATUS_OK;
     case COMMAND_LINE_HELP:
         print_usage(argv[0]);
-        return 0;
+        return STATUS_OK;
     case COMMAND_LINE_REFUSED:
-        return 2;
+        return STATUS_FAILED;
     default:
-        run_startup();
+        return run_startup();
     }
 }

@@ -110,7 +110,7 @@ int describe_loaded_module(const char *path, std::string &out) {
     }
 }
 
-void run_describe_job() {
+exit_status run_describe_job() {
     std::string line;
     if (!describe_loaded_module(module_path, line))
         exit_out_of_memory();
@@ -122,11 +122,8 @@ void run_describe_job() {
         errno = EBADF;
     else
         written = write_all(STDOUT_FILENO, line.data(), line.size()) != 0;
-    if (!written) {
+    if (!written)
         log_error("CAN'T write(): %s\n", std::strerror(errno));
-        unload_module();
-        std::exit(2);
-    }
     unload_module();
-    std::exit(0);
+    return written ? STATUS_OK : STATUS_FAILED;
 }

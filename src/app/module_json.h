@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "console/exit_status.h"
+
 /// Sets out to the JSON object describing the loaded module named path, on one line
 /// ending in a line feed:
 /// "file", "title", "format", "length_ms", "channels", "patterns" (those the module
@@ -15,7 +17,8 @@
 /// runs out (out is then unspecified).
 int describe_loaded_module(const char *path, std::string &out);
 
-/// The -j job: writes the description of the loaded module to standard output, releases the module
-/// and exits with status 0. A failed write, and a standard output that was closed when the program
-/// started, is reported and ends the program with status 2; memory exhaustion with status 3.
-[[noreturn]] void run_describe_job();
+/// The -j job: writes the description of the loaded module to standard output and releases
+/// the module. Returns STATUS_OK; STATUS_FAILED after reporting a failed write, also onto a
+/// standard output that was closed when the program started. Memory exhaustion ends the
+/// program (status 3).
+exit_status run_describe_job();

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/batch_jobs.h"
 #include "app/command_line.h"
@@ -30,7 +29,7 @@ void play_until_end() {
     close_audio_output();
 }
 
-void run_startup() {
+exit_status run_startup() {
     bool module_named = module_path != nullptr;
     // A description on standard output must be all there is: no banner, no table and no
     // messages there (the loader's errors still reach standard error).
@@ -44,8 +43,9 @@ void run_startup() {
 
     if (module_named) {
         load_module();
-        if (module_path != nullptr && !startup.want_shell)
-            run_batch_jobs();
+        exit_status status = STATUS_OK;
+        if (module_path != nullptr && !startup.want_shell && run_batch_jobs(status))
+            return status;
     }
 
     install_exit_signal_handler();
@@ -59,7 +59,7 @@ void run_startup() {
 
     if (module_path == nullptr) {
         log_error("file load: %s\n", module_load_failure());
-        std::exit(4);
+        return STATUS_NOT_LOADED;
     }
     if (startup.show_status) {
         show_info_table();
@@ -68,6 +68,5 @@ void run_startup() {
         play_with_callback(play_until_end);
     }
     unload_module();
-    std::fflush(stdout);
-    std::exit(0);
+    return STATUS_OK;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The start-up sequence: what the process does once the command line has been read.
 
-/// Runs the sequence for the choices in startup and ends the process with its exit status.
-[[noreturn]] void run_startup();
+#include "console/exit_status.h"
+
+/// Runs the sequence for the choices in startup and returns the status the process ends
+/// with. The shell's quit, memory running out and a signal end the process on their own.
+exit_status run_startup();
 
 /// The cleanup of every exit outside the normal flow: closes the audio device if it is
 /// open and releases the loaded module.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/exit_status.h"
 #include "console/log.h"
 #include "console/terminal_mode.h"
 
@@ -94,7 +95,7 @@ void exit_if_signalled() {
     run_cleanup();
     log_info("\n[exiting by signal %d]\n", signal_number);
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(STATUS_OK);
 }
 
 void report_out_of_memory() {
@@ -104,5 +105,5 @@ void report_out_of_memory() {
 void exit_out_of_memory() {
     report_out_of_memory();
     run_cleanup();
-    std::exit(3);
+    std::exit(STATUS_NO_MEMORY);
 }

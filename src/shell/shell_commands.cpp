@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "console/exit_status.h"
 #include "console/home_directory.h"
 #include "console/log.h"
 #include "console/text.h"
@@ -118,7 +119,7 @@ void cmd_chdir(const char *argument) {
 
 void cmd_quit(const char *) {
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(STATUS_OK);
 }
 
 void cmd_noise(const char *) {
