@@ -6,6 +6,7 @@
 #include "console/console_input.h"
 #include "console/line_editor.h"
 #include "console/line_reader.h"
+#include "console/program_exit.h"
 
 namespace {
 
@@ -39,4 +40,17 @@ char *ask_command_line(const char *prompt, completion_words words) {
 
 char *ask_file_name(const char *prompt) {
     return ask(prompt, nullptr, 0);
+}
+
+owned_text ask_answer(const char *question) {
+    std::fputs(question, stdout);
+    std::fflush(stdout);
+    return owned_text(read_console_line(question));
+}
+
+owned_text ask_answer_or_exit(const char *question) {
+    owned_text answer = ask_answer(question);
+    if (!answer)
+        exit_out_of_memory();
+    return answer;
 }

@@ -57,16 +57,6 @@ void run_export(const char *path, const export_format &format) {
         log_error("%s\n", EXPORT_FAILED);
 }
 
-// The answer to question, written first; without memory for it the program ends.
-owned_text ask(const char *question) {
-    std::fputs(question, stdout);
-    std::fflush(stdout);
-    owned_text answer(read_console_line(question));
-    if (!answer)
-        exit_out_of_memory();
-    return answer;
-}
-
 } // namespace
 
 void export_menu(const char *) {
@@ -81,7 +71,7 @@ void export_menu(const char *) {
         start_order = 0;
         stop_order = 0;
         print_format_menu();
-        owned_text answer = ask(FORMAT_QUESTION);
+        owned_text answer = ask_answer_or_exit(FORMAT_QUESTION);
         char letter = answer.get()[0];
         if (letter == '\0')
             return;

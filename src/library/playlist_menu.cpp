@@ -57,25 +57,6 @@ struct menu_context {
 
 enum class menu_step { stay, leave };
 
-void show_prompt(const char *prompt) {
-    std::fputs(prompt, stdout);
-    std::fflush(stdout);
-}
-
-// The answer at prompt; null when memory ran out.
-owned_text ask(const char *prompt) {
-    show_prompt(prompt);
-    return owned_text(read_console_line(prompt));
-}
-
-// The answer at prompt; without memory for it the program ends.
-owned_text ask_or_exit(const char *prompt) {
-    owned_text answer = ask(prompt);
-    if (!answer)
-        exit_out_of_memory();
-    return answer;
-}
-
 // A file name at FILENAME_PROMPT (Tab completes it at a terminal); null when memory ran out.
 owned_text ask_file() {
     return owned_text(ask_file_name(FILENAME_PROMPT));
@@ -194,7 +175,7 @@ menu_step add_item(const menu_context &context) {
 
 menu_step delete_item(const menu_context &) {
     for (;;) {
-        owned_text answer = ask(DELETE_PROMPT);
+        owned_text answer = ask_answer(DELETE_PROMPT);
         if (!answer) {
             report_out_of_memory();
             return menu_step::stay;
@@ -214,14 +195,14 @@ menu_step delete_item(const menu_context &) {
 }
 
 menu_step move_one_item(const menu_context &) {
-    owned_text from = ask(MOVE_FROM_PROMPT);
+    owned_text from = ask_answer(MOVE_FROM_PROMPT);
     if (!from) {
         report_out_of_memory();
         return menu_step::stay;
     }
     if (from.get()[0] == '\0')
         return menu_step::stay;
-    owned_text to = ask(MOVE_TO_PROMPT);
+    owned_text to = ask_answer(MOVE_TO_PROMPT);
     if (!to) {
         report_out_of_memory();
         return menu_step::stay;
@@ -262,7 +243,7 @@ constexpr item_entry ITEM_ENTRIES[] = {
 void item_menu(const menu_context &context) {
     for (;;) {
         std::fputs(ITEM_MENU, stdout);
-        owned_text answer = ask_or_exit(OPTION_PROMPT);
+        owned_text answer = ask_answer_or_exit(OPTION_PROMPT);
         char letter = answer.get()[0];
         if (letter == '\0') {
             // No answer can come any more: drop the list as a confirmed q does. Ctrl-D at
@@ -290,7 +271,7 @@ void playlist_menu(const char *) {
     owned_text directory(getcwd(nullptr, 0));
     menu_context context{directory.get(), directory ? 0 : errno};
     std::fputs(START_MENU, stdout);
-    owned_text answer = ask_or_exit(OPTION_PROMPT);
+    owned_text answer = ask_answer_or_exit(OPTION_PROMPT);
     char letter = answer.get()[0];
     for (const start_entry *entry = START_ENTRIES; entry->run != nullptr; ++entry) {
         if (entry->letter == letter) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console_question.h"
 #include "console/line_reader.h"
 #include "console/program_exit.h"
 #include "console/text.h"
@@ -24,11 +25,10 @@ constexpr word_answer STYLE_ANSWERS[] = {{"classic", 0}, {"strong", 1}, {"boxed"
 
 enum class match_kind { prefix, whole };
 
-// Writes the prompt and reads one answer line; null when memory ran out (reported).
+// Writes the prompt and reads one answer line; null when memory ran out (reported: the
+// dialogue goes on with its next question).
 owned_text ask(const char *question) {
-    std::fputs(question, stdout);
-    std::fflush(stdout);
-    owned_text answer(read_console_line(question));
+    owned_text answer = ask_answer(question);
     if (answer == nullptr)
         report_out_of_memory();
     return answer;
