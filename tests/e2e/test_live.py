@@ -216,8 +216,8 @@ def test_display_key(ws, server):
 
 
 with Workspace() as ws, PulseServer() as server:
-    for test in (test_pacing, test_prompt_start, test_pause_menu, test_signals, test_signals_in_commands,
-                 test_display_key):
+    for test in (test_pacing, test_prompt_start, test_pause_menu, test_signals,
+                 test_signals_in_commands, test_display_key):
         try:
             test(ws, server)
         except terminal.TerminalError as error:
