@@ -56,9 +56,12 @@ fuzz-smoke: fuzz
 BENCH_DIR = $$(if [ -d /dev/shm ]; then echo /dev/shm; else echo $(BUILD_DIR); fi)
 
 bench: deps configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target marrowtide_bench marrowtide_library_bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target marrowtide_bench marrowtide_library_bench \
+		marrowtide make_module
 	$(BUILD_DIR)/marrowtide_bench $(BENCH_DIR)
 	$(BUILD_DIR)/marrowtide_library_bench $(BENCH_DIR)
+	MARROWTIDE=$(BUILD_DIR)/marrowtide MAKE_MODULE=$(BUILD_DIR)/make_module \
+		python3 bench/playback_bench.py
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "playback/decoder_settings.h"
@@ -45,6 +46,36 @@ const char *ao_error_text(int error_number) {
     }
 }
 
+// How much sound the device may hold ahead of the loop, in milliseconds: enough that a busy
+// moment of the machine never runs it dry and that the sound server wakes seldom for it,
+// little enough that a pause, which lets what is buffered play out, still comes at once.
+constexpr const char *DEVICE_BUFFER_MSEC = "80";
+constexpr const char *PULSE_LATENCY = "PULSE_LATENCY_MSEC";
+
+// libao's PulseAudio driver asks the server for 20 ms unless told otherwise, which keeps
+// the server busy and leaves no room for a slow moment; its "buffer_time" option cannot
+// help, as it overflows above about 48 ms at 44.1 kHz (microseconds times the rate in an
+// int). libpulse itself reads PULSE_LATENCY_MSEC when a stream connects, which is within
+// the open. A value the user set is theirs; ours is gone again after the open, so that the
+// shell's commands do not inherit it. Returns 1 when it was set.
+int set_pulse_latency(int driver) {
+    ao_info *info = ao_driver_info(driver);
+    if (info == nullptr || std::strcmp(info->short_name, "pulse") != 0)
+        return 0;
+    return std::getenv(PULSE_LATENCY) == nullptr &&
+           setenv(PULSE_LATENCY, DEVICE_BUFFER_MSEC, 0) == 0;
+}
+
+ao_device *open_live_device(int driver, ao_sample_format *format) {
+    int latency_set = set_pulse_latency(driver);
+    ao_device *device = ao_open_live(driver, format, nullptr);
+    int open_error = errno;
+    if (latency_set)
+        unsetenv(PULSE_LATENCY);
+    errno = open_error;
+    return device;
+}
+
 } // namespace
 
 void apply_master_volume() {
@@ -84,7 +115,7 @@ int open_audio_output() {
     format.byte_format = AO_FMT_NATIVE;
     format.matrix = nullptr;
     errno = 0;
-    audio_device = ao_open_live(driver, &format, nullptr);
+    audio_device = open_live_device(driver, &format);
     if (audio_device == nullptr) {
         ao_info *info = ao_driver_info(driver);
         set_open_failure("%s: %s", info != nullptr ? info->short_name : "?", ao_error_text(errno));

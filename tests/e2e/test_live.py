@@ -1,6 +1,7 @@
 """The real binary on a pseudo-terminal, playing through a private PulseAudio server:
-real-time pacing, the any-key pause and its menu, the pattern view's key, and the exit
-on SIGINT and SIGTERM with the terminal left in its normal mode."""
+real-time pacing, a prompt start and pause, the any-key pause and its menu, the pattern
+view's key, and the exit on SIGINT and SIGTERM with the terminal left in its normal
+mode."""
 
 import os
 import re
@@ -55,6 +56,45 @@ def test_pacing(ws, server):
         elapsed = time.monotonic() - started
         check_equal((status, term.text()), (0, ""), "quiet: nothing printed")
     check(elapsed >= 3.8, f"quiet playback is paced too ({elapsed:.2f} s)")
+
+
+def test_prompt_start(ws, server):
+    # Generous bounds, far above the figures make bench reports: they catch a device that
+    # makes the loop wait for its buffer to play, or buffers whole seconds.
+    tune = ws.module("long.xm", LONG_TUNE)
+    launched = time.monotonic()
+    with terminal.spawn([BINARY, tune, "-O", "pulse"], env=environment(ws, server),
+                        cwd=ws.root) as term:
+        term.expect(STATUS)
+        started = time.monotonic() - launched
+        check(started < 1.0, f"the first status line within a second ({started:.2f} s)")
+        term.expect(STATUS)
+        pressed = time.monotonic()
+        term.send("S")
+        term.expect(PAUSE_MENU)
+        paused = time.monotonic() - pressed
+        check(paused < 1.0, f"the pause menu within a second of the key ({paused:.2f} s)")
+        term.send("\r")
+        check_equal(term.wait(timeout=10), 0, "S stops")
+
+    # The buffering chosen for the sound server is not passed on to the shell's commands.
+    prompt = f"marrowtide[{ws.root}]% "
+    with terminal.spawn([BINARY, "-O", "pulse"], env=environment(ws, server),
+                        cwd=ws.root) as term:
+        term.expect(prompt)
+        term.send_line(f"open {tune}")
+        term.expect(prompt)
+        term.send_line("play")
+        term.expect(STATUS)
+        term.send("S")
+        term.expect(PAUSE_MENU)
+        term.send("\r")
+        term.expect(prompt)
+        term.send_line('exec echo "latency [$PULSE_LATENCY_MSEC]"')
+        term.expect("latency []\n")
+        term.expect(prompt)
+        term.send_line("quit")
+        check_equal(term.wait(timeout=10), 0, "the shell ends")
 
 
 def test_pause_menu(ws, server):
@@ -176,8 +216,8 @@ def test_display_key(ws, server):
 
 
 with Workspace() as ws, PulseServer() as server:
-    for test in (test_pacing, test_pause_menu, test_signals, test_signals_in_commands,
-                 test_display_key):
+    for test in (test_pacing, test_prompt_start, test_pause_menu, test_signals,
+                 test_signals_in_commands, test_display_key):
         try:
             test(ws, server)
         except terminal.TerminalError as error:
