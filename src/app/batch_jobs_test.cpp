@@ -18,25 +18,15 @@
 namespace {
 
 // Two orders of a short tune: order positions 0 and 1.
-module_description two_orders() {
-    module_description desc;
-    desc.format = module_format::it;
-    desc.name = "Batch Jobs";
-    desc.channels = 1;
-    desc.speed = 3;
-    mw_sample lead;
-    lead.name = "lead";
-    lead.data = make_wave(mw_wave::square, 32, 8, 100);
-    lead.loop_length = static_cast<int>(lead.data.size());
-    desc.samples.push_back(lead);
-    for (int p = 0; p < 2; ++p) {
-        mw_pattern pattern;
-        pattern.rows = 8;
-        pattern.cells.push_back({.row = 0, .channel = 0, .note = mw_note_c4 + p, .instrument = 1});
-        desc.patterns.push_back(pattern);
-    }
-    return desc;
-}
+constexpr const char *TWO_ORDERS = "format it\n"
+                                   "name Batch Jobs\n"
+                                   "channels 1\n"
+                                   "speed 3\n"
+                                   "sample square 32 8 loop lead\n"
+                                   "pattern 0 8\n"
+                                   "note 0 0 C-4 1\n"
+                                   "pattern 1 8\n"
+                                   "note 0 0 C#4 1\n";
 
 // The jobs run on a loaded module as the start-up sequence runs them, and hand back the
 // status the process would end with.
@@ -49,7 +39,10 @@ struct batch_jobs_fixture : ::testing::Test {
         stop_order = -1;
         loop_count = 0;
         song = dir.file("song.it");
-        ASSERT_TRUE(write_module_file(two_orders(), song));
+        module_description desc;
+        std::string error;
+        ASSERT_TRUE(parse_module_description(TWO_ORDERS, desc, error)) << error;
+        ASSERT_TRUE(write_module_file(desc, song));
     }
     void TearDown() override {
         unload_module();

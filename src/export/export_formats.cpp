@@ -175,6 +175,14 @@ constexpr export_format FORMATS[] = {
     {.kind = EXPORT_UNKNOWN},
 };
 
+// The first row that match takes, or null.
+template <typename Match> const export_format *find_row(Match match) {
+    for (const export_format *row = FORMATS; row->kind != EXPORT_UNKNOWN; ++row)
+        if (match(*row))
+            return row;
+    return nullptr;
+}
+
 } // namespace
 
 const export_format *export_formats() {
@@ -182,10 +190,9 @@ const export_format *export_formats() {
 }
 
 const export_format *export_format_for(int kind, int aiff_bits) {
-    for (const export_format *row = FORMATS; row->kind != EXPORT_UNKNOWN; ++row)
-        if (row->kind == kind && (kind != EXPORT_AIFF || row->bits == aiff_bits))
-            return row;
-    return nullptr;
+    return find_row([&](const export_format &row) {
+        return row.kind == kind && (kind != EXPORT_AIFF || row.bits == aiff_bits);
+    });
 }
 
 const export_format *export_format_of_kind(int kind) {
@@ -193,23 +200,20 @@ const export_format *export_format_of_kind(int kind) {
 }
 
 const export_format *export_format_named(const char *name) {
-    for (const export_format *row = FORMATS; row->kind != EXPORT_UNKNOWN; ++row)
-        if (row->name != nullptr && std::strcmp(row->name, name) == 0)
-            return row;
-    return nullptr;
+    return find_row([&](const export_format &row) {
+        return row.name != nullptr && std::strcmp(row.name, name) == 0;
+    });
 }
 
 const export_format *export_format_of_extension(const char *extension) {
-    for (const export_format *row = FORMATS; row->kind != EXPORT_UNKNOWN; ++row)
-        for (const char *known : row->extensions)
+    return find_row([&](const export_format &row) {
+        for (const char *known : row.extensions)
             if (known != nullptr && strcasecmp(known, extension) == 0)
-                return row;
-    return nullptr;
+                return true;
+        return false;
+    });
 }
 
 const export_format *export_format_of_letter(char letter) {
-    for (const export_format *row = FORMATS; row->kind != EXPORT_UNKNOWN; ++row)
-        if (row->letter == letter)
-            return row;
-    return nullptr;
+    return find_row([&](const export_format &row) { return row.letter == letter; });
 }

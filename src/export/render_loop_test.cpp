@@ -18,22 +18,13 @@
 namespace {
 
 // One order of a looping saw at speed 3, long enough for several chunks.
-module_description saw_song() {
-    module_description desc;
-    desc.format = module_format::xm;
-    desc.name = "Render Loop";
-    desc.channels = 1;
-    desc.speed = 3;
-    mw_sample lead;
-    lead.name = "lead";
-    lead.data = make_wave(mw_wave::saw, 40, 8, 110);
-    lead.loop_length = static_cast<int>(lead.data.size());
-    desc.samples.push_back(lead);
-    mw_pattern pattern;
-    pattern.cells.push_back({.row = 0, .channel = 0, .note = mw_note_c4, .instrument = 1});
-    desc.patterns.push_back(pattern);
-    return desc;
-}
+constexpr const char *SAW_SONG = "format xm\n"
+                                 "name Render Loop\n"
+                                 "channels 1\n"
+                                 "speed 3\n"
+                                 "sample saw 40 8 loop lead\n"
+                                 "pattern 0 64\n"
+                                 "note 0 0 C-4 1\n";
 
 struct collected {
     std::string bytes;
@@ -53,7 +44,10 @@ struct render_loop_fixture : ::testing::Test {
         loop_count = 0;
         fade_seconds = 0;
         song = dir.file("saw.xm");
-        ASSERT_TRUE(write_module_file(saw_song(), song));
+        module_description desc;
+        std::string error;
+        ASSERT_TRUE(parse_module_description(SAW_SONG, desc, error)) << error;
+        ASSERT_TRUE(write_module_file(desc, song));
         module_path = song.data();
         module_path_owned = 0;
         load_module();
