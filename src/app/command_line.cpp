@@ -13,6 +13,7 @@
 #include "playback/audio_output.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -51,12 +52,13 @@ constexpr const char *USAGE_AUDIO =
     "              alsa09, alsa, oss, sun, macosx, arts, irix, esd, null\n"
     "-r <rate> : Sampling rate in Hz. Available values:\n"
     "            11025, 16000, 22050, 24000, 32000, 44100\n"
-    "-M <mode> : Resampling mode. Available modes:\n"
-    "            NO_INTERPOLATE, LINEAR, SPLINE, FIR_FILTER\n"
-    "+N,+R,+B,+S : Enable Noise Reduction, reverb, megabass\n"
-    "              & surround.\n"
-    "-N,-R,-B,-S : Disable Noise Reduction, reverb, megabass\n"
-    "              & surround.\n";
+    "-M <mode> : Resampling mode. Available modes:\n";
+
+// Between the two: the resampling words, from the settings table.
+constexpr const char *USAGE_EFFECTS = "+N,+R,+B,+S : Enable Noise Reduction, reverb, megabass\n"
+                                      "              & surround.\n"
+                                      "-N,-R,-B,-S : Disable Noise Reduction, reverb, megabass\n"
+                                      "              & surround.\n";
 
 struct format_name {
     const char *name;
@@ -112,7 +114,8 @@ void kind_from_format_name(const char *name) {
     std::fprintf(stderr, "Invalid format -- %s\n", name);
 }
 
-void set_effect(char sign, int32_t bit) {
+void set_effect(char sign, setting_id id) {
+    int32_t bit = setting_table[id].effect_bit;
     if (sign == '+')
         settings.effect_flags |= bit;
     else
@@ -209,16 +212,13 @@ void option_fade(char, const char *argument) {
 }
 
 void option_volume(char, const char *argument) {
+    // Read as unsigned: every negative level is a huge one, and so the loudest.
     auto level = static_cast<uint32_t>(std::strtol(argument, nullptr, 10));
-    if (level == 0)
-        level = 1;
-    else if (level >= 768)
-        level = 768; // also every negative level, read as unsigned
-    settings.master_volume = static_cast<int32_t>(level);
+    settings.master_volume = setting_clamp(setting_table[SETTING_VOLUME], level);
 }
 
 void option_channels(char, const char *argument) {
-    settings.channel_count = text_to_int(argument) < 2 ? 1 : 2;
+    settings.channel_count = setting_clamp(setting_table[SETTING_CHANNELS], text_to_int(argument));
 }
 
 void option_driver(char, const char *argument) {
@@ -231,29 +231,22 @@ void option_rate(char, const char *argument) {
 }
 
 void option_resampling(char, const char *argument) {
-    struct mode_name {
-        const char *name;
-        int32_t mode;
-    };
-    static constexpr mode_name MODES[] = {
-        {"NO_INTERPOLATE", 0}, {"RESAMPLE", 0}, {"LINEAR", 1}, {"SPLINE", 2}, {"FIR_FILTER", 3},
-    };
-    for (const mode_name &row : MODES)
-        if (std::strcmp(argument, row.name) == 0)
-            settings.resampling_mode = row.mode;
+    if (const setting_word *word =
+            setting_word_matching(setting_table[SETTING_RESAMPLING], argument, SETTING_MATCH_EXACT))
+        settings.resampling_mode = word->value;
 }
 
 void option_noise(char sign, const char *) {
-    set_effect(sign, EFFECT_NOISE_REDUCTION);
+    set_effect(sign, SETTING_NOISE_REDUCTION);
 }
 void option_reverb(char sign, const char *) {
-    set_effect(sign, EFFECT_REVERB);
+    set_effect(sign, SETTING_REVERB);
 }
 void option_megabass(char sign, const char *) {
-    set_effect(sign, EFFECT_MEGABASS);
+    set_effect(sign, SETTING_MEGABASS);
 }
 void option_surround(char sign, const char *) {
-    set_effect(sign, EFFECT_SURROUND);
+    set_effect(sign, SETTING_SURROUND);
 }
 
 struct option_entry {
@@ -269,15 +262,38 @@ constexpr char HELP_LETTER = 'h';
 // The batch jobs, which need a module: without one they are an error, not the shell.
 constexpr const char *BATCH_LETTERS = "omsIj";
 
+// A setting's option: its letter, and whether it takes '+' (the effects) or an argument (the
+// others), come from its row of the settings table.
+constexpr option_entry setting_option(setting_id id, option_handler handler) {
+    const setting_row &row = setting_table[id];
+    return {row.option_letter, row.effect_bit != 0 ? 1 : 0, row.effect_bit == 0 ? 1 : 0, handler};
+}
+
 constexpr option_entry OPTION_TABLE[] = {
-    {'V', 0, 0, nullptr},         {'i', 0, 0, option_shell},      {'q', 0, 0, option_quiet},
-    {'d', 0, 0, option_defaults}, {'w', 0, 0, option_save},       {'a', 0, 1, option_start},
-    {'z', 0, 1, option_stop},     {'o', 0, 1, option_output},     {'f', 0, 1, option_format},
-    {'m', 0, 1, option_message},  {'s', 0, 1, option_samples},    {'I', 0, 1, option_instruments},
-    {'v', 0, 1, option_volume},   {'c', 0, 1, option_channels},   {'O', 0, 1, option_driver},
-    {'r', 0, 1, option_rate},     {'M', 0, 1, option_resampling}, {'N', 1, 0, option_noise},
-    {'R', 1, 0, option_reverb},   {'B', 1, 0, option_megabass},   {'S', 1, 0, option_surround},
-    {'j', 0, 0, option_describe}, {'l', 0, 1, option_loops},      {'F', 0, 1, option_fade},
+    {'V', 0, 0, nullptr},
+    {'i', 0, 0, option_shell},
+    {'q', 0, 0, option_quiet},
+    {'d', 0, 0, option_defaults},
+    {'w', 0, 0, option_save},
+    {'a', 0, 1, option_start},
+    {'z', 0, 1, option_stop},
+    {'o', 0, 1, option_output},
+    {'f', 0, 1, option_format},
+    {'m', 0, 1, option_message},
+    {'s', 0, 1, option_samples},
+    {'I', 0, 1, option_instruments},
+    setting_option(SETTING_VOLUME, option_volume),
+    setting_option(SETTING_CHANNELS, option_channels),
+    {'O', 0, 1, option_driver},
+    setting_option(SETTING_SAMPLE_RATE, option_rate),
+    setting_option(SETTING_RESAMPLING, option_resampling),
+    setting_option(SETTING_NOISE_REDUCTION, option_noise),
+    setting_option(SETTING_REVERB, option_reverb),
+    setting_option(SETTING_MEGABASS, option_megabass),
+    setting_option(SETTING_SURROUND, option_surround),
+    {'j', 0, 0, option_describe},
+    {'l', 0, 1, option_loops},
+    {'F', 0, 1, option_fade},
     {'\0', 0, 0, nullptr},
 };
 
@@ -362,4 +378,8 @@ void print_usage(const char *program_name) {
     std::fputs(USAGE_OPTIONS, stderr);
     std::fputs(USAGE_FILES, stderr);
     std::fputs(USAGE_AUDIO, stderr);
+    char modes[128];
+    setting_word_list(setting_table[SETTING_RESAMPLING], ", ", modes, sizeof modes);
+    std::fprintf(stderr, "            %s\n", modes);
+    std::fputs(USAGE_EFFECTS, stderr);
 }

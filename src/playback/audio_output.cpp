@@ -8,6 +8,7 @@
 #include "playback/decoder_settings.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 
 ao_device *audio_device = nullptr;
@@ -48,10 +49,9 @@ const char *ao_error_text(int error_number) {
 } // namespace
 
 void apply_master_volume() {
-    ModPlug_SetMasterVolume(loaded_module, static_cast<unsigned>(settings.master_volume < 1 ? 1
-                                                                 : settings.master_volume > 768
-                                                                     ? 768
-                                                                     : settings.master_volume));
+    const setting_row &volume = setting_table[SETTING_VOLUME];
+    ModPlug_SetMasterVolume(loaded_module,
+                            static_cast<unsigned>(setting_clamp(volume, settings.master_volume)));
 }
 
 void update_decoder_settings() {

@@ -8,7 +8,7 @@
 /// be safe with any 32-bit value.
 struct player_settings {
     int32_t sample_rate;     ///< output rate in Hz
-    int32_t master_volume;   ///< decoder master volume, 1..768
+    int32_t master_volume;   ///< decoder master volume (range: setting_table)
     int32_t channel_count;   ///< 1 mono, 2 stereo
     int32_t effect_flags;    ///< EFFECT_* bits
     int32_t resampling_mode; ///< 0 nearest, 1 linear, 2 spline, 3 FIR filter
