@@ -50,11 +50,11 @@ constexpr const char *USAGE_AUDIO =
     "                1 = mono ; 2 = stereo\n"
     "-O <driver> : audio driver\n"
     "              alsa09, alsa, oss, sun, macosx, arts, irix, esd, null\n"
-    "-r <rate> : Sampling rate in Hz. Available values:\n"
-    "            11025, 16000, 22050, 24000, 32000, 44100\n"
-    "-M <mode> : Resampling mode. Available modes:\n";
+    "-r <rate> : Sampling rate in Hz. Available values:\n";
 
-// Between the two: the resampling words, from the settings table.
+// The sample rates and the resampling modes come from the settings table.
+constexpr const char *USAGE_RESAMPLING = "-M <mode> : Resampling mode. Available modes:\n";
+
 constexpr const char *USAGE_EFFECTS = "+N,+R,+B,+S : Enable Noise Reduction, reverb, megabass\n"
                                       "              & surround.\n"
                                       "-N,-R,-B,-S : Disable Noise Reduction, reverb, megabass\n"
@@ -306,6 +306,13 @@ const option_entry *find_option(char sign, char letter) {
     return nullptr;
 }
 
+// One usage line listing a setting's words, under its option's line.
+void print_setting_words(setting_id id) {
+    char words[128];
+    setting_word_list(setting_table[id], ", ", words, sizeof words);
+    std::fprintf(stderr, "            %s\n", words);
+}
+
 } // namespace
 
 int is_help_request(int argc, char **argv) {
@@ -378,8 +385,8 @@ void print_usage(const char *program_name) {
     std::fputs(USAGE_OPTIONS, stderr);
     std::fputs(USAGE_FILES, stderr);
     std::fputs(USAGE_AUDIO, stderr);
-    char modes[128];
-    setting_word_list(setting_table[SETTING_RESAMPLING], ", ", modes, sizeof modes);
-    std::fprintf(stderr, "            %s\n", modes);
+    print_setting_words(SETTING_SAMPLE_RATE);
+    std::fputs(USAGE_RESAMPLING, stderr);
+    print_setting_words(SETTING_RESAMPLING);
     std::fputs(USAGE_EFFECTS, stderr);
 }

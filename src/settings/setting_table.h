@@ -64,6 +64,17 @@ enum setting_id : int32_t {
     SETTING_COUNT
 };
 
+// The sample rates the program offers, in Hz.
+inline constexpr setting_word SAMPLE_RATE_WORDS[] = {
+    {"11025", 11025, SETTING_WORD_LISTED, nullptr},
+    {"16000", 16000, SETTING_WORD_LISTED, nullptr},
+    {"22050", 22050, SETTING_WORD_LISTED, nullptr},
+    {"24000", 24000, SETTING_WORD_LISTED, nullptr},
+    {"32000", 32000, SETTING_WORD_LISTED, nullptr},
+    {"44100", 44100, SETTING_WORD_LISTED, nullptr},
+    {nullptr, 0, 0, nullptr},
+};
+
 inline constexpr setting_word RESAMPLING_WORDS[] = {
     {"NO_INTERPOLATE", 0, SETTING_WORD_LISTED | SETTING_WORD_ANY_CASE, "No Interpolation"},
     {"RESAMPLE", 0, 0, nullptr},
@@ -97,7 +108,7 @@ inline constexpr setting_word TABLE_STYLE_WORDS[] = {
 inline constexpr setting_row setting_table[SETTING_COUNT + 1] = {
     // field, letter, command, effect bit, lower, upper, words, other text, by prefix,
     // table, label, unit, room, question
-    {&player_settings::sample_rate, 'r', "samplerate", 0, 0, 0, nullptr, nullptr, false,
+    {&player_settings::sample_rate, 'r', "samplerate", 0, 0, 0, SAMPLE_RATE_WORDS, nullptr, false,
      SETTINGS_SOUND_TABLE, "Sampling Rate:", nullptr, 0, nullptr},
     {&player_settings::resampling_mode, 'M', "resampling", 0, 0, 0, RESAMPLING_WORDS, "Unknown",
      false, SETTINGS_SOUND_TABLE, "Resampling Mode:", nullptr, 0, nullptr},

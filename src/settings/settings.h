@@ -35,8 +35,8 @@ extern player_settings settings;
 /// The sample rate of the settings when nothing else is asked for.
 inline constexpr int32_t DEFAULT_SAMPLE_RATE = 44100;
 
-/// 1 when rate is one of the sample rates the program offers (11025, 16000, 22050, 24000,
-/// 32000, 44100 Hz), else 0.
+/// 1 when rate is one of the sample rates the program offers (the sample rate's words in
+/// setting_table), else 0.
 int is_offered_sample_rate(int32_t rate);
 
 /// 1 when record names a little-endian machine: every value but 0 does, so that a damaged

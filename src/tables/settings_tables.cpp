@@ -32,10 +32,11 @@ void fill_config_value(const setting_row &row, char *text) {
     int32_t value = settings.*row.field;
     if (row.effect_bit != 0) {
         copy_cell_text(text, (value & row.effect_bit) != 0 ? "YES" : "NO");
+    } else if (row.field == &player_settings::sample_rate) {
+        // Whatever the record holds, also a rate the program does not offer.
+        std::snprintf(text, TABLE_CELL_TEXT_SIZE, "%.3f kHz", value / 1000.0);
     } else if (row.words != nullptr) {
         copy_cell_text(text, setting_value_text(row, value));
-    } else if (row.field == &player_settings::sample_rate) {
-        std::snprintf(text, TABLE_CELL_TEXT_SIZE, "%.3f kHz", value / 1000.0);
     } else {
         std::snprintf(text, TABLE_CELL_TEXT_SIZE, "%u", static_cast<uint32_t>(value));
     }
