@@ -24,7 +24,7 @@ void toggle_effect(setting_id id) {
     settings.effect_flags ^= setting_table[id].effect_bit;
 }
 
-// "usage: resampling (NO_INTERPOLATE|LINEAR|SPLINE|FIR_FILTER)": the command and its words.
+// The usage line of a command that takes words: its name and its listed words, '|' between.
 void print_word_usage(setting_id id) {
     const setting_row &row = setting_table[id];
     char words[128];
