@@ -174,7 +174,8 @@ enum setting_match : int32_t {
 const setting_word *setting_word_matching(const setting_row &row, const char *text,
                                           setting_match rule);
 
-/// The table's text for value: the shown text of its word, else row.other_text.
+/// The table's text for value: the shown text of its word, else row.other_text (null for
+/// the byte order, whose value is first made 0 or 1 by is_little_endian).
 const char *setting_value_text(const setting_row &row, int32_t value);
 
 /// Writes row's listed words joined by separator into text (size bytes, cut to fit and
