@@ -14,6 +14,7 @@
 #include "playback/audio_output.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -50,14 +51,15 @@ constexpr const char *USAGE_AUDIO =
     "                1 = mono ; 2 = stereo\n"
     "-O <driver> : audio driver\n"
     "              alsa09, alsa, oss, sun, macosx, arts, irix, esd, null\n"
-    "-r <rate> : Sampling rate in Hz. Available values:\n"
-    "            11025, 16000, 22050, 24000, 32000, 44100\n"
-    "-M <mode> : Resampling mode. Available modes:\n"
-    "            NO_INTERPOLATE, LINEAR, SPLINE, FIR_FILTER\n"
-    "+N,+R,+B,+S : Enable Noise Reduction, reverb, megabass\n"
-    "              & surround.\n"
-    "-N,-R,-B,-S : Disable Noise Reduction, reverb, megabass\n"
-    "              & surround.\n";
+    "-r <rate> : Sampling rate in Hz. Available values:\n";
+
+// The sample rates and the resampling modes come from the settings table.
+constexpr const char *USAGE_RESAMPLING = "-M <mode> : Resampling mode. Available modes:\n";
+
+constexpr const char *USAGE_EFFECTS = "+N,+R,+B,+S : Enable Noise Reduction, reverb, megabass\n"
+                                      "              & surround.\n"
+                                      "-N,-R,-B,-S : Disable Noise Reduction, reverb, megabass\n"
+                                      "              & surround.\n";
 
 void choose_format(const export_format &format) {
     startup.export_kind = format.kind;
@@ -84,7 +86,8 @@ void kind_from_format_name(const char *name) {
         std::fprintf(stderr, "Invalid format -- %s\n", name);
 }
 
-void set_effect(char sign, int32_t bit) {
+void set_effect(char sign, setting_id id) {
+    int32_t bit = setting_table[id].effect_bit;
     if (sign == '+')
         settings.effect_flags |= bit;
     else
@@ -183,16 +186,13 @@ void option_fade(char, const char *argument) {
 }
 
 void option_volume(char, const char *argument) {
+    // Read as unsigned: every negative level is a huge one, and so the loudest.
     auto level = static_cast<uint32_t>(std::strtol(argument, nullptr, 10));
-    if (level == 0)
-        level = 1;
-    else if (level >= 768)
-        level = 768; // also every negative level, read as unsigned
-    settings.master_volume = static_cast<int32_t>(level);
+    settings.master_volume = setting_clamp(setting_table[SETTING_VOLUME], level);
 }
 
 void option_channels(char, const char *argument) {
-    settings.channel_count = text_to_int(argument) < 2 ? 1 : 2;
+    settings.channel_count = setting_clamp(setting_table[SETTING_CHANNELS], text_to_int(argument));
 }
 
 void option_driver(char, const char *argument) {
@@ -205,29 +205,22 @@ void option_rate(char, const char *argument) {
 }
 
 void option_resampling(char, const char *argument) {
-    struct mode_name {
-        const char *name;
-        int32_t mode;
-    };
-    static constexpr mode_name MODES[] = {
-        {"NO_INTERPOLATE", 0}, {"RESAMPLE", 0}, {"LINEAR", 1}, {"SPLINE", 2}, {"FIR_FILTER", 3},
-    };
-    for (const mode_name &row : MODES)
-        if (std::strcmp(argument, row.name) == 0)
-            settings.resampling_mode = row.mode;
+    if (const setting_word *word =
+            setting_word_matching(setting_table[SETTING_RESAMPLING], argument, SETTING_MATCH_EXACT))
+        settings.resampling_mode = word->value;
 }
 
 void option_noise(char sign, const char *) {
-    set_effect(sign, EFFECT_NOISE_REDUCTION);
+    set_effect(sign, SETTING_NOISE_REDUCTION);
 }
 void option_reverb(char sign, const char *) {
-    set_effect(sign, EFFECT_REVERB);
+    set_effect(sign, SETTING_REVERB);
 }
 void option_megabass(char sign, const char *) {
-    set_effect(sign, EFFECT_MEGABASS);
+    set_effect(sign, SETTING_MEGABASS);
 }
 void option_surround(char sign, const char *) {
-    set_effect(sign, EFFECT_SURROUND);
+    set_effect(sign, SETTING_SURROUND);
 }
 
 struct option_entry {
@@ -243,15 +236,38 @@ constexpr char HELP_LETTER = 'h';
 // The batch jobs, which need a module: without one they are an error, not the shell.
 constexpr const char *BATCH_LETTERS = "omsIj";
 
+// A setting's option: its letter, and whether it takes '+' (the effects) or an argument (the
+// others), come from its row of the settings table.
+constexpr option_entry setting_option(setting_id id, option_handler handler) {
+    const setting_row &row = setting_table[id];
+    return {row.option_letter, row.effect_bit != 0 ? 1 : 0, row.effect_bit == 0 ? 1 : 0, handler};
+}
+
 constexpr option_entry OPTION_TABLE[] = {
-    {'V', 0, 0, nullptr},         {'i', 0, 0, option_shell},      {'q', 0, 0, option_quiet},
-    {'d', 0, 0, option_defaults}, {'w', 0, 0, option_save},       {'a', 0, 1, option_start},
-    {'z', 0, 1, option_stop},     {'o', 0, 1, option_output},     {'f', 0, 1, option_format},
-    {'m', 0, 1, option_message},  {'s', 0, 1, option_samples},    {'I', 0, 1, option_instruments},
-    {'v', 0, 1, option_volume},   {'c', 0, 1, option_channels},   {'O', 0, 1, option_driver},
-    {'r', 0, 1, option_rate},     {'M', 0, 1, option_resampling}, {'N', 1, 0, option_noise},
-    {'R', 1, 0, option_reverb},   {'B', 1, 0, option_megabass},   {'S', 1, 0, option_surround},
-    {'j', 0, 0, option_describe}, {'l', 0, 1, option_loops},      {'F', 0, 1, option_fade},
+    {'V', 0, 0, nullptr},
+    {'i', 0, 0, option_shell},
+    {'q', 0, 0, option_quiet},
+    {'d', 0, 0, option_defaults},
+    {'w', 0, 0, option_save},
+    {'a', 0, 1, option_start},
+    {'z', 0, 1, option_stop},
+    {'o', 0, 1, option_output},
+    {'f', 0, 1, option_format},
+    {'m', 0, 1, option_message},
+    {'s', 0, 1, option_samples},
+    {'I', 0, 1, option_instruments},
+    setting_option(SETTING_VOLUME, option_volume),
+    setting_option(SETTING_CHANNELS, option_channels),
+    {'O', 0, 1, option_driver},
+    setting_option(SETTING_SAMPLE_RATE, option_rate),
+    setting_option(SETTING_RESAMPLING, option_resampling),
+    setting_option(SETTING_NOISE_REDUCTION, option_noise),
+    setting_option(SETTING_REVERB, option_reverb),
+    setting_option(SETTING_MEGABASS, option_megabass),
+    setting_option(SETTING_SURROUND, option_surround),
+    {'j', 0, 0, option_describe},
+    {'l', 0, 1, option_loops},
+    {'F', 0, 1, option_fade},
     {'\0', 0, 0, nullptr},
 };
 
@@ -262,6 +278,13 @@ const option_entry *find_option(char sign, char letter) {
         if (row->letter == letter && (sign == '-' || row->plus_allowed))
             return row;
     return nullptr;
+}
+
+// One usage line listing a setting's words, under its option's line.
+void print_setting_words(setting_id id) {
+    char words[128];
+    setting_word_list(setting_table[id], ", ", words, sizeof words);
+    std::fprintf(stderr, "            %s\n", words);
 }
 
 } // namespace
@@ -336,4 +359,8 @@ void print_usage(const char *program_name) {
     std::fputs(USAGE_OPTIONS, stderr);
     std::fputs(USAGE_FILES, stderr);
     std::fputs(USAGE_AUDIO, stderr);
+    print_setting_words(SETTING_SAMPLE_RATE);
+    std::fputs(USAGE_RESAMPLING, stderr);
+    print_setting_words(SETTING_RESAMPLING);
+    std::fputs(USAGE_EFFECTS, stderr);
 }

@@ -11,6 +11,7 @@
 #include "playback/audio_output.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -176,6 +177,41 @@ TEST(CommandLineTest, OptionTable) {
         EXPECT_EQ(parse(c.words).result, COMMAND_LINE_DONE);
         c.check();
     }
+}
+
+// Every setting with a letter in the settings table is an option that sets its field: an
+// effect by its sign, a setting with words by each of its words, a number clamped to its
+// range.
+TEST(CommandLineTest, EverySettingLetterSetsItsField) {
+    int32_t reached = 0;
+    for (const setting_row *row = setting_table; row->field != nullptr; ++row) {
+        if (row->option_letter == '\0')
+            continue;
+        ++reached;
+        std::string letter(1, row->option_letter);
+        SCOPED_TRACE(letter);
+        if (row->effect_bit != 0) {
+            ASSERT_EQ(parse({"+" + letter}).result, COMMAND_LINE_DONE);
+            EXPECT_NE(settings.effect_flags & row->effect_bit, 0);
+            ASSERT_EQ(parse({"+" + letter, "-" + letter}).result, COMMAND_LINE_DONE);
+            EXPECT_EQ(settings.effect_flags & row->effect_bit, 0);
+            continue;
+        }
+        for (const setting_word *word = row->words; word != nullptr && word->word != nullptr;
+             ++word) {
+            ASSERT_EQ(parse({"-" + letter, word->word}).result, COMMAND_LINE_DONE);
+            EXPECT_EQ(settings.*row->field, word->value) << word->word;
+        }
+        if (row->lower < row->upper) {
+            ASSERT_EQ(parse({"-" + letter, std::to_string(row->upper + 1)}).result,
+                      COMMAND_LINE_DONE);
+            EXPECT_EQ(settings.*row->field, row->upper);
+            ASSERT_EQ(parse({"-" + letter, std::to_string(row->lower - 1)}).result,
+                      COMMAND_LINE_DONE);
+            EXPECT_EQ(settings.*row->field, row->lower);
+        }
+    }
+    EXPECT_EQ(reached, 8);
 }
 
 // Numbers are whole numbers in their range or refused, before anything is played or

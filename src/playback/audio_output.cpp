@@ -9,6 +9,7 @@
 #include "playback/decoder_settings.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 
 ao_device *audio_device = nullptr;
@@ -79,10 +80,9 @@ ao_device *open_live_device(int driver, ao_sample_format *format) {
 } // namespace
 
 void apply_master_volume() {
-    ModPlug_SetMasterVolume(loaded_module, static_cast<unsigned>(settings.master_volume < 1 ? 1
-                                                                 : settings.master_volume > 768
-                                                                     ? 768
-                                                                     : settings.master_volume));
+    const setting_row &volume = setting_table[SETTING_VOLUME];
+    ModPlug_SetMasterVolume(loaded_module,
+                            static_cast<unsigned>(setting_clamp(volume, settings.master_volume)));
 }
 
 void update_decoder_settings() {

@@ -22,7 +22,8 @@ extern unsigned char mix_buffer[MIX_BUFFER_SIZE];
 /// libao short name of the driver chosen on the command line; null for libao's default.
 extern const char *driver_name;
 
-/// Sets the loaded module's master volume from settings (kept within 1..768).
+/// Sets the loaded module's master volume from settings, kept within the volume setting's
+/// range.
 void apply_master_volume();
 
 /// Pushes settings and sample_bits into the decoder and sets the loaded module's master

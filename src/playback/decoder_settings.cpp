@@ -4,6 +4,7 @@
 
 #include "playback/audio_output.h"
 #include "settings/render_options.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 
 decoder_format loaded_format{DEFAULT_SAMPLE_RATE, 2, 16, 0};
@@ -17,8 +18,9 @@ constexpr int DECODER_VOICES = 128;
 
 // Keeps a setting from a damaged file inside the range the dialogue accepts, so the
 // decoder only ever sees values the program itself could have set.
-int clamp(int32_t value, int32_t lower, int32_t upper) {
-    return value < lower ? lower : value > upper ? upper : value;
+int clamped(setting_id id) {
+    const setting_row &row = setting_table[id];
+    return setting_clamp(row, settings.*row.field);
 }
 
 } // namespace
@@ -52,15 +54,16 @@ void push_decoder_settings(decoder_format format) {
     decoder.mChannels = format.channels;
     decoder.mBits = format.bits;
     decoder.mFrequency = format.rate;
-    decoder.mResamplingMode = settings.resampling_mode >= 0 && settings.resampling_mode <= 3
-                                  ? settings.resampling_mode
-                                  : MODPLUG_RESAMPLE_SPLINE;
-    decoder.mReverbDepth = clamp(settings.reverb_depth, 0, 100);
-    decoder.mReverbDelay = clamp(settings.reverb_delay, 40, 200);
-    decoder.mBassAmount = clamp(settings.bass_amount, 0, 100);
-    decoder.mBassRange = clamp(settings.bass_range, 10, 100);
-    decoder.mSurroundDepth = clamp(settings.surround_depth, 0, 100);
-    decoder.mSurroundDelay = clamp(settings.surround_delay, 5, 40);
+    decoder.mResamplingMode =
+        setting_accepts(setting_table[SETTING_RESAMPLING], settings.resampling_mode)
+            ? settings.resampling_mode
+            : MODPLUG_RESAMPLE_SPLINE;
+    decoder.mReverbDepth = clamped(SETTING_REVERB_DEPTH);
+    decoder.mReverbDelay = clamped(SETTING_REVERB_DELAY);
+    decoder.mBassAmount = clamped(SETTING_BASS_AMOUNT);
+    decoder.mBassRange = clamped(SETTING_BASS_RANGE);
+    decoder.mSurroundDepth = clamped(SETTING_SURROUND_DEPTH);
+    decoder.mSurroundDelay = clamped(SETTING_SURROUND_DELAY);
     decoder.mLoopCount = format.loops;
     ModPlug_SetSettings(&decoder);
 }

@@ -1,16 +1,11 @@
 #include "settings/settings.h"
 
+#include "settings/setting_table.h"
+
 player_settings settings;
 
-namespace {
-constexpr int32_t OFFERED_SAMPLE_RATES[] = {11025, 16000, 22050, 24000, 32000, 44100};
-}
-
 int is_offered_sample_rate(int32_t rate) {
-    for (int32_t offered : OFFERED_SAMPLE_RATES)
-        if (rate == offered)
-            return 1;
-    return 0;
+    return setting_accepts(setting_table[SETTING_SAMPLE_RATE], rate);
 }
 
 void default_settings(player_settings &record) {

@@ -8,7 +8,7 @@
 /// be safe with any 32-bit value.
 struct player_settings {
     int32_t sample_rate;     ///< output rate in Hz
-    int32_t master_volume;   ///< decoder master volume, 1..768
+    int32_t master_volume;   ///< decoder master volume (range: setting_table)
     int32_t channel_count;   ///< 1 mono, 2 stereo
     int32_t effect_flags;    ///< EFFECT_* bits
     int32_t resampling_mode; ///< 0 nearest, 1 linear, 2 spline, 3 FIR filter
@@ -35,8 +35,8 @@ extern player_settings settings;
 /// The sample rate of the settings when nothing else is asked for.
 inline constexpr int32_t DEFAULT_SAMPLE_RATE = 44100;
 
-/// 1 when rate is one of the sample rates the program offers (11025, 16000, 22050, 24000,
-/// 32000, 44100 Hz), else 0.
+/// 1 when rate is one of the sample rates the program offers (the sample rate's words in
+/// setting_table), else 0.
 int is_offered_sample_rate(int32_t rate);
 
 /// 1 when record names a little-endian machine: every value but 0 does, so that a damaged

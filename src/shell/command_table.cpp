@@ -12,12 +12,18 @@
 #include "playback/pattern_display.h"
 #include "playback/play_loop.h"
 #include "settings/advanced_dialogue.h"
+#include "settings/setting_table.h"
 #include "shell/render_commands.h"
 #include "shell/shell_commands.h"
 #include "tables/info_table.h"
 #include "tables/settings_tables.h"
 
 namespace {
+
+// A setting's command is named by its row of the settings table.
+constexpr const char *setting_command(setting_id id) {
+    return setting_table[id].command;
+}
 
 void run_info(const char *) {
     show_info_table();
@@ -44,11 +50,11 @@ const command_entry command_table[] = {
     {"config", 0, show_config_table},
     {"help", 0, show_help},
     {"?", 0, show_help},
-    {"volume", 0, cmd_volume},
+    {setting_command(SETTING_VOLUME), 0, cmd_volume},
     {"display", 1, show_pattern_display},
-    {"samplerate", 0, cmd_samplerate},
-    {"resampling", 0, cmd_resampling},
-    {"channels", 0, cmd_channels},
+    {setting_command(SETTING_SAMPLE_RATE), 0, cmd_samplerate},
+    {setting_command(SETTING_RESAMPLING), 0, cmd_resampling},
+    {setting_command(SETTING_CHANNELS), 0, cmd_channels},
     {"goto", 1, cmd_goto},
     {"chdir", 0, cmd_chdir},
     {"cd", 0, cmd_chdir},
@@ -57,10 +63,10 @@ const command_entry command_table[] = {
     {"info", 1, run_info},
     {"play", 1, run_play},
     {"position", 1, show_position},
-    {"noise", 0, cmd_noise},
-    {"reverb", 0, cmd_reverb},
-    {"megabass", 0, cmd_megabass},
-    {"surround", 0, cmd_surround},
+    {setting_command(SETTING_NOISE_REDUCTION), 0, cmd_noise},
+    {setting_command(SETTING_REVERB), 0, cmd_reverb},
+    {setting_command(SETTING_MEGABASS), 0, cmd_megabass},
+    {setting_command(SETTING_SURROUND), 0, cmd_surround},
     {"reset", 0, cmd_reset},
     {"loadconfig", 0, cmd_loadconfig},
     {"saveconfig", 0, cmd_saveconfig},

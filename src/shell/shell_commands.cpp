@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 #include "console/exit_status.h"
@@ -14,20 +12,26 @@
 #include "playback/audio_output.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-constexpr const char *RESAMPLING_USAGE =
-    "usage: resampling (NO_INTERPOLATE|LINEAR|SPLINE|FIR_FILTER)\n";
-
 bool missing(const char *argument) {
     return argument == nullptr || argument[0] == '\0';
 }
 
-void toggle_effect(int32_t bit) {
-    settings.effect_flags ^= bit;
+void toggle_effect(setting_id id) {
+    settings.effect_flags ^= setting_table[id].effect_bit;
+}
+
+// The usage line of a command that takes words: its name and its listed words, '|' between.
+void print_word_usage(setting_id id) {
+    const setting_row &row = setting_table[id];
+    char words[128];
+    setting_word_list(row, "|", words, sizeof words);
+    std::fprintf(stderr, "usage: %s (%s)\n", row.command, words);
 }
 
 } // namespace
@@ -37,12 +41,8 @@ void cmd_volume(const char *argument) {
         std::printf("volume: %u\n", static_cast<uint32_t>(settings.master_volume));
         return;
     }
-    uint32_t volume = text_to_uint(argument);
-    if (volume > 768)
-        volume = 768; // also every negative number, read as a huge unsigned one
-    if (volume == 0)
-        volume = 1;
-    settings.master_volume = static_cast<int32_t>(volume);
+    // A negative number is read as a huge unsigned one, and so gives the loudest volume.
+    settings.master_volume = setting_clamp(setting_table[SETTING_VOLUME], text_to_uint(argument));
 }
 
 void cmd_samplerate(const char *argument) {
@@ -62,38 +62,26 @@ void cmd_samplerate(const char *argument) {
 }
 
 void cmd_resampling(const char *argument) {
-    if (missing(argument)) {
-        std::fputs(RESAMPLING_USAGE, stderr);
+    const setting_word *word = missing(argument)
+                                   ? nullptr
+                                   : setting_word_matching(setting_table[SETTING_RESAMPLING],
+                                                           argument, SETTING_MATCH_SHELL);
+    if (word == nullptr) {
+        print_word_usage(SETTING_RESAMPLING);
         return;
     }
-    struct mode_name {
-        const char *name;
-        bool any_case;
-        int32_t mode;
-    };
-    static constexpr mode_name MODES[] = {
-        {"NO_INTERPOLATE", true, 0}, {"RESAMPLE", false, 0},  {"LINEAR", true, 1},
-        {"SPLINE", true, 2},         {"FIR_FILTER", true, 3},
-    };
-    for (const mode_name &row : MODES) {
-        bool same = row.any_case ? strcasecmp(argument, row.name) == 0
-                                 : std::strcmp(argument, row.name) == 0;
-        if (same) {
-            settings.resampling_mode = row.mode;
-            return;
-        }
-    }
-    std::fputs(RESAMPLING_USAGE, stderr);
+    settings.resampling_mode = word->value;
 }
 
 void cmd_channels(const char *argument) {
     if (missing(argument)) {
-        std::fputs("usage: channels (1|2)\n", stderr);
+        print_word_usage(SETTING_CHANNELS);
         return;
     }
-    settings.channel_count = argument[0] == '1' ? 1 : 2;
+    // Only a leading '1' asks for mono; any other word is stereo.
+    const setting_row &row = setting_table[SETTING_CHANNELS];
+    settings.channel_count = argument[0] == '1' ? row.lower : row.upper;
 }
-
 void cmd_goto(const char *argument) {
     long order = 0;
     if (missing(argument) || !parse_whole_number(argument, 0, INT32_MAX, order)) {
@@ -123,16 +111,16 @@ void cmd_quit(const char *) {
 }
 
 void cmd_noise(const char *) {
-    toggle_effect(EFFECT_NOISE_REDUCTION);
+    toggle_effect(SETTING_NOISE_REDUCTION);
 }
 void cmd_reverb(const char *) {
-    toggle_effect(EFFECT_REVERB);
+    toggle_effect(SETTING_REVERB);
 }
 void cmd_megabass(const char *) {
-    toggle_effect(EFFECT_MEGABASS);
+    toggle_effect(SETTING_MEGABASS);
 }
 void cmd_surround(const char *) {
-    toggle_effect(EFFECT_SURROUND);
+    toggle_effect(SETTING_SURROUND);
 }
 
 void cmd_reset(const char *) {

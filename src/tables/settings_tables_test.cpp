@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "tables/table_cells.h"
 #include "tables/table_printer.h"
@@ -235,6 +236,31 @@ TEST_F(settings_tables, ValueTexts) {
         default_settings(settings);
         c.change();
         EXPECT_EQ(row_line(c.show, c.row), c.line) << c.name;
+    }
+}
+
+// Every row of the settings table has its line in its table, in the table's order, and
+// shows each of its words' texts when the field holds the word's value.
+TEST_F(settings_tables, EverySettingRowIsShown) {
+    for (setting_table_id table : {SETTINGS_SOUND_TABLE, SETTINGS_ADVANCED_TABLE}) {
+        void (*show)(const char *) =
+            table == SETTINGS_SOUND_TABLE ? show_config_table : show_advanced_table;
+        EXPECT_EQ(lines_of(printed(show)).size(),
+                  1 + 2 * static_cast<size_t>(setting_table_rows(table)));
+        for (int32_t index = 0; index < setting_table_rows(table); ++index) {
+            const setting_row &row = *setting_table_row(table, index);
+            SCOPED_TRACE(row.label);
+            default_settings(settings);
+            EXPECT_EQ(row_line(show, index).rfind(std::string("|") + row.label, 0), 0u);
+            if (row.words == nullptr || row.field == &player_settings::sample_rate)
+                continue;
+            for (const setting_word *word = row.words; word->word != nullptr; ++word) {
+                if (word->shown == nullptr)
+                    continue;
+                settings.*row.field = word->value;
+                EXPECT_EQ(value_of(row_line(show, index)), word->shown);
+            }
+        }
     }
 }
 

@@ -1,0 +1,75 @@
+#include "shell/command_table.h"
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "playback/module_state.h"
+#include "settings/setting_table.h"
+#include "settings/settings.h"
+#include "test_support.h"
+
+namespace {
+
+struct shell_settings : ::testing::Test {
+    void SetUp() override {
+        default_settings(settings);
+        // No module: a new sample rate is only stored, not handed to a decoder.
+        module_path = nullptr;
+    }
+    void TearDown() override { default_settings(settings); }
+
+    // Runs the command row names with argument; nothing may go to standard error.
+    static void run(const command_entry &command, const char *argument) {
+        captured_output got = capture_output([&] { command.action(argument); });
+        EXPECT_EQ(got.err, "") << command.command_name << " " << argument;
+    }
+};
+
+// Every setting with a shell command in the settings table is a command of the shell that
+// sets its field: an effect toggles, a setting with words takes each of them (in any case
+// where the word allows it), a number is clamped to the range.
+TEST_F(shell_settings, EverySettingCommandSetsItsField) {
+    int32_t reached = 0;
+    for (const setting_row *row = setting_table; row->field != nullptr; ++row) {
+        if (row->command == nullptr)
+            continue;
+        ++reached;
+        SCOPED_TRACE(row->command);
+        const command_entry *command = find_command(row->command);
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->needs_module, 0);
+        if (row->effect_bit != 0) {
+            int32_t before = settings.effect_flags;
+            run(*command, nullptr);
+            EXPECT_EQ(settings.effect_flags, before ^ row->effect_bit);
+            run(*command, nullptr);
+            EXPECT_EQ(settings.effect_flags, before);
+            continue;
+        }
+        for (const setting_word *word = row->words; word != nullptr && word->word != nullptr;
+             ++word) {
+            run(*command, word->word);
+            EXPECT_EQ(settings.*row->field, word->value) << word->word;
+            if ((word->flags & SETTING_WORD_ANY_CASE) == 0)
+                continue;
+            settings.*row->field = -1;
+            std::string lower = word->word;
+            for (char &c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            run(*command, lower.c_str());
+            EXPECT_EQ(settings.*row->field, word->value) << lower;
+        }
+        if (row->words == nullptr) {
+            run(*command, std::to_string(row->upper + 1).c_str());
+            EXPECT_EQ(settings.*row->field, row->upper);
+            run(*command, std::to_string(row->lower - 1).c_str());
+            EXPECT_EQ(settings.*row->field, row->lower);
+        }
+    }
+    EXPECT_EQ(reached, 8);
+}
+
+} // namespace
