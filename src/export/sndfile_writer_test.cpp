@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <sndfile.h>
 
 #include "export/encode_queue.h"
@@ -204,6 +207,13 @@ TEST(SndfileWriterTest, AFullDiskIsToldInEveryFormat) {
         samples[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
     for (int format : formats) {
         SCOPED_TRACE(format);
+#ifdef __SANITIZE_ADDRESS__
+        // libsndfile's Vorbis writer does not free its encoder's state when it is closed
+        // after its writes failed; that leak is the library's, not the program's.
+        std::optional<__lsan::ScopedDisabler> library_leaks;
+        if (format == (SF_FORMAT_OGG | SF_FORMAT_VORBIS))
+            library_leaks.emplace();
+#endif
         int fd = open("/dev/full", O_RDWR);
         ASSERT_GE(fd, 0);
         captured_output printed = capture_output([&] {
