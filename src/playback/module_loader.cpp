@@ -15,6 +15,7 @@
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
 #include "tables/info_table.h"
@@ -210,7 +211,7 @@ int rebuild_module(decoder_format format, int order) {
     ModPlug_Unload(loaded_module);
     loaded_module = module;
     loaded_format = format;
-    ModPlug_SeekOrder(loaded_module, order);
+    module_seek(order);
     sought_order = order;
     return 1;
 }
@@ -239,12 +240,12 @@ int module_order_count() {
 }
 
 void seek_module_order(int order) {
-    ModPlug_SeekOrder(loaded_module, order);
+    module_seek(order);
     sought_order = order;
 }
 
 int module_order() {
-    return sought_order >= 0 ? sought_order : ModPlug_GetCurrentOrder(loaded_module);
+    return sought_order >= 0 ? sought_order : module_current_order();
 }
 
 void module_rendering_starts() {
@@ -252,7 +253,7 @@ void module_rendering_starts() {
 }
 
 int module_reached_stop_order() {
-    return stop_order > 0 && ModPlug_GetCurrentOrder(loaded_module) >= stop_order ? 1 : 0;
+    return stop_order > 0 && module_current_order() >= stop_order ? 1 : 0;
 }
 
 void unload_module() {

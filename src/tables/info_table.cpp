@@ -7,7 +7,8 @@
 #include "console/program_exit.h"
 #include "console/screen_text.h"
 #include "console/text.h"
-#include "playback/module_state.h"
+#include "playback/module_facts.h"
+#include "playback/module_loader.h"
 #include "settings/settings.h"
 #include "tables/table_cells.h"
 #include "tables/table_printer.h"
@@ -91,7 +92,7 @@ char *length_text(int32_t ms) {
 }
 
 const char *module_type_name() {
-    return module_type_text(ModPlug_GetModuleType(loaded_module));
+    return module_type_text(module_type());
 }
 
 void fill_info_cell(int32_t row, int32_t column, char *text) {
@@ -110,15 +111,15 @@ void show_info_table() {
         exit_out_of_memory();
     table_values = values;
 
-    values[0] = length_text(ModPlug_GetLength(loaded_module));
+    values[0] = length_text(module_length_ms());
     values[1] = copy_string(module_type_name());
     if (values[1] == nullptr)
         exit_out_of_memory();
-    values[2] = format_value("%u instruments", ModPlug_NumInstruments(loaded_module));
-    values[3] = format_value("%u samples", ModPlug_NumSamples(loaded_module));
-    values[4] = format_value("%u channels", ModPlug_NumChannels(loaded_module));
-    values[5] = format_value("%u patterns", ModPlug_NumPatterns(loaded_module));
-    const char *name = ModPlug_GetName(loaded_module);
+    values[2] = format_value("%u instruments", module_instrument_count());
+    values[3] = format_value("%u samples", module_sample_count());
+    values[4] = format_value("%u channels", module_channel_count());
+    values[5] = format_value("%u patterns", static_cast<unsigned>(module_order_count()));
+    const char *name = module_name();
     // The name is the file's own text: shown without its control characters, and
     // measured as shown.
     values[NAME_VALUE] = screen_safe_copy(name != nullptr ? name : "", 0);
