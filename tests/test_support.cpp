@@ -12,6 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "console/console_input.h"
+#include "console/log.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The unit tests set the settings' verbosity as the program's users do; the log follows it
+// from the start, as main makes it.
+const bool log_follows_settings = (log_set_verbosity(&settings.verbosity_level), true);
+
+} // namespace
 
 temp_dir::temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "marrowtide-XXXXXX").string();
