@@ -44,6 +44,8 @@ void run_startup() {
 
     if (module_named) {
         load_module();
+        if (module_path != nullptr)
+            show_info_table();
         if (module_path != nullptr && !startup.want_shell)
             run_batch_jobs();
     }

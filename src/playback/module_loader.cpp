@@ -18,7 +18,6 @@
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
-#include "tables/info_table.h"
 
 namespace {
 
@@ -183,7 +182,19 @@ void load_module() {
     kept_bytes = bytes;
     kept_size = size;
     sought_order = -1;
-    show_info_table();
+}
+
+int open_module(const char *path) {
+    unload_module();
+    module_path = copy_string(path);
+    if (module_path == nullptr) {
+        report_out_of_memory();
+        record_failure(ENOMEM, nullptr);
+        return 0;
+    }
+    module_path_owned = 1;
+    load_module();
+    return module_path != nullptr ? 1 : 0;
 }
 
 namespace {
@@ -265,25 +276,10 @@ void unload_module() {
     release_path();
 }
 
-void open_command(const char *argument) {
-    if (argument == nullptr || argument[0] == '\0') {
-        std::fputs("usage: open <file>\n", stderr);
-        return;
-    }
-    unload_module();
-    module_path = copy_string(argument);
-    if (module_path == nullptr) {
-        report_out_of_memory();
-        return;
-    }
-    module_path_owned = 1;
-    load_module();
-    // Every other failure was reported by the loader, which names the file; a refusal the
-    // command line reports at its end, which the shell has not.
-    if (module_path == nullptr && failure_text == REFUSED_TEXT)
-        log_error("\"%s\": %s\n", argument, REFUSED_TEXT);
-}
-
 const char *module_load_failure() {
     return failure_text != nullptr ? failure_text : std::strerror(failure_errno);
+}
+
+int module_load_refused() {
+    return failure_text == REFUSED_TEXT ? 1 : 0;
 }

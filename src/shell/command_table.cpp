@@ -12,6 +12,7 @@
 #include "playback/pattern_display.h"
 #include "playback/play_loop.h"
 #include "settings/advanced_dialogue.h"
+#include "shell/module_commands.h"
 #include "shell/render_commands.h"
 #include "shell/shell_commands.h"
 #include "tables/info_table.h"
