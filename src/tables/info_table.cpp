@@ -95,12 +95,12 @@ const char *module_type_name() {
     return module_type_text(module_type());
 }
 
-void fill_info_cell(int32_t row, int32_t column, char *text) {
+void fill_info_cell(const char *const *values, int32_t row, int32_t column, char *text) {
     if (row < 0 || row >= INFO_ROWS) {
         text[0] = '\0';
         return;
     }
-    copy_cell_text(text, column == 0 ? INFO_LABELS[row] : table_values[row]);
+    copy_cell_text(text, column == 0 ? INFO_LABELS[row] : values[row]);
 }
 
 void show_info_table() {
@@ -109,7 +109,6 @@ void show_info_table() {
     auto values = static_cast<char **>(std::malloc(INFO_VALUES * sizeof(char *)));
     if (values == nullptr)
         exit_out_of_memory();
-    table_values = values;
 
     values[0] = length_text(module_length_ms());
     values[1] = copy_string(module_type_name());
@@ -133,7 +132,7 @@ void show_info_table() {
     table_setup(&table, INFO_TABLE_ID, INFO_ROWS, 2, cell_width, 0, 0);
     table_set_title(&table, values[NAME_VALUE]);
     table_set_style(&table, static_cast<uint32_t>(settings.table_style));
-    table_set_cell_text(&table, fill_table_cell);
+    table_set_cell_text(&table, fill_table_cell, values);
     table_print(table);
 
     for (int i = 0; i < INFO_VALUES; ++i)

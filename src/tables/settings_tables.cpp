@@ -94,48 +94,46 @@ void fill_config_value(int32_t row, char *text) {
     }
 }
 
-void print_settings_table(int32_t table_id, int32_t rows, int32_t cell_width) {
+void print_settings_table(int32_t table_id, const char *const *values, int32_t rows,
+                          int32_t cell_width) {
     text_table table;
     table_setup(&table, table_id, rows, 2, cell_width, 0, 0);
     // A damaged style is refused by the setter, which leaves the classic frame.
     table_set_style(&table, static_cast<uint32_t>(settings.table_style));
-    table_set_cell_text(&table, fill_table_cell);
+    table_set_cell_text(&table, fill_table_cell, values);
     table_print(table);
 }
 
 } // namespace
 
-void fill_config_cell(int32_t row, int32_t column, char *text) {
+void fill_config_cell(const char *const *values, int32_t row, int32_t column, char *text) {
     if (row < 0 || row >= CONFIG_ROWS || column < 0 || column > 1) {
         text[0] = '\0';
         return;
     }
     if (column == 0)
-        copy_cell_text(text, table_values[row]);
+        copy_cell_text(text, values[row]);
     else
         fill_config_value(row, text);
 }
 
-void fill_advanced_cell(int32_t row, int32_t column, char *text) {
+void fill_advanced_cell(const char *const *values, int32_t row, int32_t column, char *text) {
     if (row < 0 || row >= ADVANCED_ROWS || column < 0 || column > 1) {
         text[0] = '\0';
         return;
     }
-    copy_cell_text(text, column == 0 ? ADVANCED_LABELS[row] : table_values[row]);
+    copy_cell_text(text, column == 0 ? ADVANCED_LABELS[row] : values[row]);
 }
 
 void show_config_table(const char *) {
-    // The labels are only read through table_values; the cast does not make them writable.
-    table_values = const_cast<char **>(CONFIG_LABELS);
     int32_t cell_width = longest_string_length(CONFIG_LABELS, CONFIG_ROWS) + 1;
-    print_settings_table(CONFIG_TABLE_ID, CONFIG_ROWS, cell_width);
+    print_settings_table(CONFIG_TABLE_ID, CONFIG_LABELS, CONFIG_ROWS, cell_width);
 }
 
 void show_advanced_table(const char *) {
     auto values = static_cast<char **>(std::malloc(ADVANCED_ROWS * sizeof(char *)));
     if (values == nullptr)
         exit_out_of_memory();
-    table_values = values;
 
     values[0] = room_text(NUMBER_ROOMS[0], "%d", settings.reverb_depth);
     values[1] = room_text(NUMBER_ROOMS[1], "%d ms", settings.reverb_delay);
@@ -148,7 +146,7 @@ void show_advanced_table(const char *) {
     std::snprintf(verbosity_text, sizeof verbosity_text, "%d", settings.verbosity_level);
     values[VERBOSITY_ROW] = verbosity_text;
 
-    print_settings_table(ADVANCED_TABLE_ID, ADVANCED_ROWS, ADVANCED_CELL_WIDTH);
+    print_settings_table(ADVANCED_TABLE_ID, values, ADVANCED_ROWS, ADVANCED_CELL_WIDTH);
 
     for (int32_t i = 0; i < NUMBER_ROWS; ++i)
         std::free(values[i]);

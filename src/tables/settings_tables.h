@@ -17,10 +17,10 @@ void show_advanced_table(const char *argument);
 /// ignored (null accepted).
 void cmd_setadvanced(const char *argument);
 
-/// fill_table_cell's part for the sound settings table: column 0 the label, column 1 the
-/// value of settings; any other cell is empty.
-void fill_config_cell(int32_t row, int32_t column, char *text);
+/// fill_table_cell's part for the sound settings table: column 0 the label show_config_table
+/// handed over in values, column 1 the value of settings; any other cell is empty.
+void fill_config_cell(const char *const *values, int32_t row, int32_t column, char *text);
 
 /// fill_table_cell's part for the advanced settings table: column 0 the label, column 1 the
-/// value text show_advanced_table prepared in table_values; any other cell is empty.
-void fill_advanced_cell(int32_t row, int32_t column, char *text);
+/// value text show_advanced_table prepared in values; any other cell is empty.
+void fill_advanced_cell(const char *const *values, int32_t row, int32_t column, char *text);

@@ -376,8 +376,7 @@ TEST_F(settings_tables, ExtremeValuesKeepTheFrame) {
 }
 
 TEST_F(settings_tables, CellsOutsideTheTablesAreEmpty) {
-    // No print is running: the fillers must not touch table_values for these cells.
-    table_values = nullptr;
+    // No print is running: the fillers must not read the values for these cells.
     struct cell {
         int32_t table_id, row, column;
     } cells[] = {
@@ -390,7 +389,7 @@ TEST_F(settings_tables, CellsOutsideTheTablesAreEmpty) {
     };
     for (const cell &c : cells) {
         char text[TABLE_CELL_TEXT_SIZE] = "stale";
-        fill_table_cell(c.table_id, c.row, c.column, text);
+        fill_table_cell(c.table_id, nullptr, c.row, c.column, text);
         EXPECT_STREQ(text, "") << c.table_id << " " << c.row << " " << c.column;
     }
 }
