@@ -69,7 +69,7 @@ owned_text ask(const char *question) {
 
 } // namespace
 
-void export_menu(const char *) {
+void export_menu() {
     owned_text path(ask_file_name(FILENAME_QUESTION));
     if (!path)
         exit_out_of_memory();

@@ -116,7 +116,7 @@ int list_names(const name_list_kind &kind, int fd, const char *file_name) {
 
 } // namespace
 
-void show_message(const char *) {
+void show_message() {
     const char *message = module_message();
     if (message == nullptr) {
         std::puts("No message is available...");

@@ -282,7 +282,7 @@ void item_menu(const menu_context &context) {
 
 } // namespace
 
-void playlist_menu(const char *) {
+void playlist_menu() {
     // getcwd with a null buffer sizes the text itself, so deep directories still work.
     owned_text directory(getcwd(nullptr, 0));
     menu_context context{directory.get(), directory ? 0 : errno};

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "console/program_exit.h"
-#include "settings/advanced_dialogue.h"
 #include "settings/settings.h"
 #include "tables/table_cells.h"
 #include "tables/table_printer.h"
@@ -125,12 +124,12 @@ void fill_advanced_cell(const char *const *values, int32_t row, int32_t column, 
     copy_cell_text(text, column == 0 ? ADVANCED_LABELS[row] : values[row]);
 }
 
-void show_config_table(const char *) {
+void show_config_table() {
     int32_t cell_width = longest_string_length(CONFIG_LABELS, CONFIG_ROWS) + 1;
     print_settings_table(CONFIG_TABLE_ID, CONFIG_LABELS, CONFIG_ROWS, cell_width);
 }
 
-void show_advanced_table(const char *) {
+void show_advanced_table() {
     auto values = static_cast<char **>(std::malloc(ADVANCED_ROWS * sizeof(char *)));
     if (values == nullptr)
         exit_out_of_memory();
@@ -151,9 +150,4 @@ void show_advanced_table(const char *) {
     for (int32_t i = 0; i < NUMBER_ROWS; ++i)
         std::free(values[i]);
     std::free(values);
-}
-
-void cmd_setadvanced(const char *argument) {
-    show_advanced_table(argument);
-    advanced_dialogue();
 }

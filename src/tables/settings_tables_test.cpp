@@ -38,14 +38,14 @@ struct settings_tables : ::testing::Test {
     void TearDown() override { default_settings(settings); }
 
     // What the table action prints; nothing may go to standard error.
-    static std::string printed(void (*show)(const char *), const char *argument = nullptr) {
-        captured_output got = capture_output([&] { show(argument); });
+    static std::string printed(void (*show)()) {
+        captured_output got = capture_output([&] { show(); });
         EXPECT_EQ(got.err, "");
         return got.out;
     }
 
     // The printed line of cell row `row` (rules and cell lines alternate, rule first).
-    static std::string row_line(void (*show)(const char *), int row) {
+    static std::string row_line(void (*show)(), int row) {
         std::vector<std::string> lines = lines_of(printed(show));
         size_t index = 1 + 2 * static_cast<size_t>(row);
         return index < lines.size() ? lines[index] : "<missing>";
@@ -92,27 +92,26 @@ const char *const ADVANCED_DEFAULT_CLASSIC = "+---------------+---------------+\
 
 TEST_F(settings_tables, DefaultsInEachStyle) {
     EXPECT_EQ(printed(show_config_table), CONFIG_DEFAULT_CLASSIC);
-    EXPECT_EQ(printed(show_advanced_table, "ignored argument"), ADVANCED_DEFAULT_CLASSIC);
+    EXPECT_EQ(printed(show_advanced_table), ADVANCED_DEFAULT_CLASSIC);
 
     settings.table_style = 1;
-    EXPECT_EQ(printed(show_config_table, "ignored argument"),
-              "+================+================+\n"
-              "|Sampling Rate:  |44.100 kHz      |\n"
-              "+================+================+\n"
-              "|Resampling Mode:|Spline          |\n"
-              "+================+================+\n"
-              "|Noise Reduction:|NO              |\n"
-              "+================+================+\n"
-              "|Reverb:         |NO              |\n"
-              "+================+================+\n"
-              "|Megabass:       |NO              |\n"
-              "+================+================+\n"
-              "|Surround:       |NO              |\n"
-              "+================+================+\n"
-              "|Channels:       |Stereo          |\n"
-              "+================+================+\n"
-              "|Master Volume:  |128             |\n"
-              "+================+================+\n");
+    EXPECT_EQ(printed(show_config_table), "+================+================+\n"
+                                          "|Sampling Rate:  |44.100 kHz      |\n"
+                                          "+================+================+\n"
+                                          "|Resampling Mode:|Spline          |\n"
+                                          "+================+================+\n"
+                                          "|Noise Reduction:|NO              |\n"
+                                          "+================+================+\n"
+                                          "|Reverb:         |NO              |\n"
+                                          "+================+================+\n"
+                                          "|Megabass:       |NO              |\n"
+                                          "+================+================+\n"
+                                          "|Surround:       |NO              |\n"
+                                          "+================+================+\n"
+                                          "|Channels:       |Stereo          |\n"
+                                          "+================+================+\n"
+                                          "|Master Volume:  |128             |\n"
+                                          "+================+================+\n");
 
     settings.table_style = 2;
     EXPECT_EQ(printed(show_advanced_table), "/---------------+---------------\\\n"
@@ -159,7 +158,7 @@ TEST_F(settings_tables, UnknownStyleKeepsTheClassicFrame) {
 struct value_case {
     const char *name;
     std::function<void()> change;
-    void (*show)(const char *);
+    void (*show)();
     int row;
     const char *line;
 };
@@ -392,33 +391,6 @@ TEST_F(settings_tables, CellsOutsideTheTablesAreEmpty) {
         fill_table_cell(c.table_id, nullptr, c.row, c.column, text);
         EXPECT_STREQ(text, "") << c.table_id << " " << c.row << " " << c.column;
     }
-}
-
-TEST_F(settings_tables, SetadvancedShowsTheTableThenAsks) {
-    captured_output got = run_with_input("70\n\n\n\n\n\nbig\nboxed\n3\n",
-                                         [] { cmd_setadvanced("ignored argument"); });
-    EXPECT_EQ(got.out, std::string(ADVANCED_DEFAULT_CLASSIC) +
-                           "Reverb Depth [0-100]? "
-                           "Reverb Delay in ms. [40-200]? "
-                           "Bass Amount [0-100]? "
-                           "Bass Range in Hz. [10-100]? "
-                           "Surround Depth [0-100]? "
-                           "Surround Delay in ms. [5-40]? "
-                           "local endianness [little-endian, big-endian]? "
-                           "appareance [classic, strong, boxed]? "
-                           "verbosity level? ");
-    EXPECT_EQ(got.err, "");
-    EXPECT_EQ(settings.reverb_depth, 70);
-    EXPECT_EQ(settings.little_endian, 0);
-    EXPECT_EQ(settings.table_style, 2);
-    EXPECT_EQ(settings.verbosity_level, 3);
-
-    // The new values show in the next table.
-    std::vector<std::string> lines = lines_of(printed(show_advanced_table));
-    ASSERT_EQ(lines.size(), 19u);
-    EXPECT_EQ(lines[0], "/---------------+---------------\\");
-    EXPECT_EQ(lines[1], "|Reverb Depth   |70             |");
-    EXPECT_EQ(lines[13], "|Endianness     |big-endian     |");
 }
 
 } // namespace
