@@ -1,6 +1,5 @@
 #include "shell/command_table.h"
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,14 +10,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 struct command_table_fixture : ::testing::Test {
     void SetUp() override { default_settings(settings); }
@@ -48,7 +39,7 @@ TEST_F(command_table_fixture, SetadvancedShowsTheTableThenAsks) {
     EXPECT_EQ(settings.verbosity_level, 3);
 
     // The new values show in the next table.
-    std::vector<std::string> lines = lines_of(capture_output([] { show_advanced_table(); }).out);
+    std::vector<std::string> lines = text_lines(capture_output([] { show_advanced_table(); }).out);
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[0], "/---------------+---------------\\");
     EXPECT_EQ(lines[1], "|Reverb Depth   |70             |");

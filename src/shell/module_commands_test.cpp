@@ -13,22 +13,16 @@
 
 namespace {
 
+// A short song in format, named "Loader Test", from the module writer's text form.
 module_description small_module(module_format format) {
+    static const char *const FORMAT_WORDS[] = {"mod", "s3m", "xm", "it"};
     module_description desc;
-    desc.format = format;
-    desc.name = "Loader Test";
-    desc.channels = 4;
-    mw_sample sample;
-    sample.name = "beep";
-    for (int i = 0; i < 64; ++i)
-        sample.data.push_back(static_cast<int8_t>(i % 16 < 8 ? 60 : -60));
-    desc.samples.push_back(sample);
-    if (format == module_format::xm || format == module_format::it)
-        desc.instruments.push_back({"beeper", {0}});
-    mw_pattern pattern;
-    pattern.cells.push_back({.row = 0, .channel = 0, .note = 49, .instrument = 1});
-    desc.patterns.push_back(pattern);
-    desc.orders = {0};
+    std::string error;
+    bool instruments = format == module_format::xm || format == module_format::it;
+    std::string text = std::string("format ") + FORMAT_WORDS[static_cast<int>(format)] +
+                       "\nname Loader Test\nsample square 16 4 beep\n" +
+                       (instruments ? "instrument beeper\n" : "") + "pattern 0\nnote 0 0 C-4 1\n";
+    EXPECT_TRUE(parse_module_description(text, desc, error)) << error;
     return desc;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The value cell of a printed cell line, without its padding.
 std::string value_of(const std::string &line) {
@@ -46,7 +37,7 @@ struct settings_tables : ::testing::Test {
 
     // The printed line of cell row `row` (rules and cell lines alternate, rule first).
     static std::string row_line(void (*show)(), int row) {
-        std::vector<std::string> lines = lines_of(printed(show));
+        std::vector<std::string> lines = text_lines(printed(show));
         size_t index = 1 + 2 * static_cast<size_t>(row);
         return index < lines.size() ? lines[index] : "<missing>";
     }
@@ -139,15 +130,15 @@ TEST_F(settings_tables, PrintedWhateverTheVerbosity) {
     settings.verbosity_level = 0;
     EXPECT_EQ(printed(show_config_table), CONFIG_DEFAULT_CLASSIC);
     std::string advanced = printed(show_advanced_table);
-    ASSERT_EQ(lines_of(advanced).size(), 19u);
-    EXPECT_EQ(lines_of(advanced)[17], "|Verbosity      |0              |");
+    ASSERT_EQ(text_lines(advanced).size(), 19u);
+    EXPECT_EQ(text_lines(advanced)[17], "|Verbosity      |0              |");
 }
 
 TEST_F(settings_tables, UnknownStyleKeepsTheClassicFrame) {
     settings.table_style = 5;
     EXPECT_EQ(printed(show_config_table), CONFIG_DEFAULT_CLASSIC);
     std::string advanced = printed(show_advanced_table);
-    std::vector<std::string> lines = lines_of(advanced);
+    std::vector<std::string> lines = text_lines(advanced);
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines.front(), "+---------------+---------------+");
     EXPECT_EQ(lines[15], "|Appareance     |boxed          |");
@@ -254,7 +245,7 @@ TEST_F(settings_tables, EffectRowsFollowTheirOwnBits) {
     };
     for (const effect_case &c : cases) {
         settings.effect_flags = c.flags;
-        std::vector<std::string> lines = lines_of(printed(show_config_table));
+        std::vector<std::string> lines = text_lines(printed(show_config_table));
         ASSERT_EQ(lines.size(), 17u);
         EXPECT_EQ(value_of(lines[5]), c.noise_reduction) << c.flags;
         EXPECT_EQ(value_of(lines[7]), c.reverb) << c.flags;
@@ -270,7 +261,7 @@ void set_every_field(int32_t value) {
 
 // Every line as wide as the frame, rules where rules belong, and the inner bar in place.
 void expect_intact_frame(const std::string &text, size_t rows, size_t cell_width) {
-    std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> lines = text_lines(text);
     ASSERT_EQ(lines.size(), 2 * rows + 1);
     for (size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i].size(), 2 * cell_width + 1) << "line " << i << ": " << lines[i];
