@@ -40,8 +40,8 @@ void expect_frame_kept(const std::string &table, const std::string &what) {
 
 // Values that reach edges: zero, signs, the ends of the range, and random ones.
 int32_t damaged_value(std::mt19937 &random) {
-    static constexpr int32_t EDGES[] = {0, 1, -1, 2, 3, 7, 100, 768, 769, 44100, INT32_MIN,
-                                        INT32_MAX, INT32_MIN + 1, -768};
+    static constexpr int32_t EDGES[] = {
+        0, 1, -1, 2, 3, 7, 100, 768, 769, 44100, INT32_MIN, INT32_MAX, INT32_MIN + 1, -768};
     std::uniform_int_distribution<int> pick(0, 3);
     if (pick(random) == 0)
         return EDGES[random() % (sizeof EDGES / sizeof EDGES[0])];
@@ -76,8 +76,8 @@ TEST(DamagedSettingsTest, EveryReaderStaysSafe) {
 
         settings = record;
         captured_output tables = capture_output([] {
-            show_config_table(nullptr);
-            show_advanced_table(nullptr);
+            show_config_table();
+            show_advanced_table();
         });
         // The sound settings table has 8 rows: 17 lines with its rules.
         size_t split = 0;
@@ -110,7 +110,8 @@ TEST(DamagedSettingsTest, EveryReaderStaysSafe) {
             capture_output([&] { size = export_wav(wav.c_str()); });
             EXPECT_GT(size, 44u) << what;
             std::string header = read_file(wav).substr(0, 44);
-            uint16_t channels = static_cast<uint8_t>(header[22]) | static_cast<uint8_t>(header[23]) << 8;
+            uint16_t channels = static_cast<uint8_t>(header[22]) | static_cast<uint8_t>(header[23])
+                                                                       << 8;
             if (settings.little_endian != 0) {
                 EXPECT_EQ(channels, loaded_format.channels) << what;
             }

@@ -12,6 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "console/console_input.h"
+#include "console/log.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The unit tests set the settings' verbosity as the program's users do; the log follows it
+// from the start, as main makes it.
+const bool log_follows_settings = (log_set_verbosity(&settings.verbosity_level), true);
+
+} // namespace
 
 temp_dir::temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "marrowtide-XXXXXX").string();
@@ -89,6 +99,14 @@ captured_output run_with_input(const std::string &input, const std::function<voi
     prepare_console_input();
     fclose(in_file);
     return result;
+}
+
+std::vector<std::string> text_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 bool write_file(const std::string &path, const std::string &bytes) {

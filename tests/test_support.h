@@ -33,6 +33,9 @@ captured_output capture_output(const std::function<void()> &body);
 /// standard input afterwards, dropping whatever body left unread.
 captured_output run_with_input(const std::string &input, const std::function<void()> &body);
 
+/// The lines of text, without their line feeds.
+std::vector<std::string> text_lines(const std::string &text);
+
 /// Writes bytes to path (truncating); true on success.
 bool write_file(const std::string &path, const std::string &bytes);
 

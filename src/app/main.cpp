@@ -4,12 +4,14 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "console/console_input.h"
+#include "console/log.h"
 #include "console/program_exit.h"
 #include "console/standard_descriptors.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
 int main(int argc, char **argv) {
+    log_set_verbosity(&settings.verbosity_level);
     open_missing_standard_descriptors();
     catch_file_size_signal();
     if (is_help_request(argc, argv)) {

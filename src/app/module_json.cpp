@@ -16,6 +16,7 @@
 #include "console/standard_descriptors.h"
 #include "console/utf8_text.h"
 #include "export/song_text.h"
+#include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "tables/info_table.h"
@@ -42,20 +43,6 @@ json name_list(unsigned int count, unsigned int (*name)(unsigned int, char *)) {
     return names;
 }
 
-// The decoder keeps its patterns in 240 slots and answers null for an empty slot and for
-// every number past them.
-constexpr int DECODER_PATTERN_SLOTS = 256;
-
-unsigned stored_pattern_count() {
-    unsigned count = 0;
-    for (int pattern = 0; pattern < DECODER_PATTERN_SLOTS; ++pattern) {
-        unsigned rows = 0;
-        if (ModPlug_GetPattern(loaded_module, pattern, &rows) != nullptr)
-            ++count;
-    }
-    return count;
-}
-
 // A path is bytes, not a module text: "file" reads as the name where it is UTF-8, and a
 // name that is not keeps its exact bytes in "file_base64", so no two files share a line.
 void describe_path(json &description, const char *path) {
@@ -71,7 +58,7 @@ void describe_path(json &description, const char *path) {
 }
 
 json song_message() {
-    const char *message = ModPlug_GetMessage(loaded_module);
+    const char *message = module_message();
     if (message == nullptr)
         return nullptr;
     // Lines in the decoder's message end with CR; the description has Unix line ends,
@@ -90,16 +77,15 @@ int describe_loaded_module(const char *path, std::string &out) {
     try {
         json description;
         describe_path(description, path);
-        description["title"] = utf8_text(ModPlug_GetName(loaded_module));
+        description["title"] = utf8_text(module_name());
         description["format"] = module_type_name();
-        description["length_ms"] = ModPlug_GetLength(loaded_module);
-        description["channels"] = ModPlug_NumChannels(loaded_module);
-        description["patterns"] = stored_pattern_count();
+        description["length_ms"] = module_length_ms();
+        description["channels"] = module_channel_count();
+        description["patterns"] = module_stored_pattern_count();
         // The decoder's "number of patterns" is the length of the order list.
-        description["orders"] = ModPlug_NumPatterns(loaded_module);
-        description["samples"] = name_list(ModPlug_NumSamples(loaded_module), sample_list_name);
-        description["instruments"] =
-            name_list(ModPlug_NumInstruments(loaded_module), instrument_list_name);
+        description["orders"] = static_cast<unsigned>(module_order_count());
+        description["samples"] = name_list(module_sample_count(), sample_list_name);
+        description["instruments"] = name_list(module_instrument_count(), instrument_list_name);
         description["message"] = song_message();
         // Every text is valid UTF-8 already; replacing, not throwing, is only a safety net.
         out = description.dump(-1, ' ', false, json::error_handler_t::replace);

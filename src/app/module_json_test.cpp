@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "module_writer.h"
+#include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
@@ -142,11 +143,11 @@ TEST_F(ModuleJsonTest, DescribesEachFormatWithTheDecodersFacts) {
         EXPECT_EQ(got.count("file_base64"), 0u) << "a UTF-8 path needs no bytes beside it";
         EXPECT_EQ(got["title"], c.title);
         EXPECT_EQ(got["format"], c.format);
-        EXPECT_EQ(got["length_ms"], ModPlug_GetLength(loaded_module));
+        EXPECT_EQ(got["length_ms"], module_length_ms());
         EXPECT_GT(got["length_ms"].get<int>(), 0);
-        EXPECT_EQ(got["channels"], ModPlug_NumChannels(loaded_module));
+        EXPECT_EQ(got["channels"], module_channel_count());
         EXPECT_EQ(got["patterns"], 1) << "the writer's one empty pattern";
-        EXPECT_EQ(got["orders"], ModPlug_NumPatterns(loaded_module));
+        EXPECT_EQ(got["orders"], module_order_count());
         EXPECT_EQ(got["samples"], json(c.samples));
         EXPECT_EQ(got["instruments"], json(c.instruments));
         EXPECT_TRUE(got["samples"].is_array() && got["instruments"].is_array());

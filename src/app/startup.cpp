@@ -43,6 +43,8 @@ exit_status run_startup() {
 
     if (module_named) {
         load_module();
+        if (module_path != nullptr)
+            show_info_table();
         exit_status status = STATUS_OK;
         if (module_path != nullptr && !startup.want_shell && run_batch_jobs(status))
             return status;

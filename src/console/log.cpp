@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/settings.h"
-
 namespace {
+
+const int32_t *verbosity_level = nullptr;
 
 void write_message(FILE *stream, const char *prefix, const char *format, va_list args) {
     fputs(prefix, stream);
@@ -16,8 +16,12 @@ void write_message(FILE *stream, const char *prefix, const char *format, va_list
 
 } // namespace
 
+void log_set_verbosity(const int32_t *level) {
+    verbosity_level = level;
+}
+
 void log_info(const char *format, ...) {
-    if (settings.verbosity_level <= 0)
+    if (verbosity_level != nullptr && *verbosity_level <= 0)
         return;
     va_list args;
     va_start(args, format);

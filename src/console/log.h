@@ -1,7 +1,14 @@
 #pragma once
 // Console messages: the three channels every subsystem reports through.
 
-/// Writes ">>> " and the formatted text to standard output when verbosity_level
+#include <cstdint>
+
+/// Tells log_info where the verbosity level lives: the settings record, which the
+/// command line, the dialogue and the settings file change. The level is read at every
+/// message, so it is never stale. Until set, or after null, the level counts as 1.
+void log_set_verbosity(const int32_t *level);
+
+/// Writes ">>> " and the formatted text to standard output when the verbosity level
 /// is above 0; otherwise nothing. No newline is added.
 [[gnu::format(printf, 1, 2)]] void log_info(const char *format, ...);
 

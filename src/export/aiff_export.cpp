@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <libmodplug/modplug.h>
 #include <sndfile.h>
 
 #include "console/log.h"
@@ -14,6 +13,7 @@
 #include "export/sndfile_writer.h"
 #include "export/song_text.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
 
@@ -62,7 +62,7 @@ void warn_if_cut(const char *what, const char *text) {
 // feeds, as ANNO. Once the file is open the decoder's own message holds the line feeds
 // too. Returns null (reported) when the file cannot be started.
 sound_writer *open_file(const export_file &file, int bits) {
-    const char *name = ModPlug_GetName(loaded_module);
+    const char *name = module_name();
     owned_text message = song_message_with_line_feeds();
     sound_writer *writer =
         sound_writer_open(file.replacement.fd, file.path, aiff_format(bits), name, message.get());
@@ -70,7 +70,7 @@ sound_writer *open_file(const export_file &file, int bits) {
         return nullptr;
     warn_if_cut("song name", name);
     if (message != nullptr) {
-        std::memcpy(ModPlug_GetMessage(loaded_module), message.get(), std::strlen(message.get()));
+        module_message_use_line_feeds();
         warn_if_cut("song message", message.get());
     }
     return writer;

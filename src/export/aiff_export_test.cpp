@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <libmodplug/modplug.h>
 #include <sndfile.h>
 
 #include "module_writer.h"
 #include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "reference_render.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -72,25 +74,18 @@ bool write_song(const std::string &path, const std::string &name = "Aiff Export"
 // The song rendered by the decoder itself at 32 bits from order, in the settings the
 // exporter left in the decoder and with the same master volume, chunk by chunk to the end.
 std::vector<int32_t> render_directly(const std::string &path, int channels, int rate, int order) {
-    ModPlug_Settings decoder;
-    ModPlug_GetSettings(&decoder);
-    decoder.mBits = 32;
-    decoder.mChannels = channels;
-    decoder.mFrequency = rate;
-    ModPlug_SetSettings(&decoder);
-    std::string bytes = read_file(path);
-    ModPlugFile *module = ModPlug_Load(bytes.data(), static_cast<int>(bytes.size()));
-    EXPECT_NE(module, nullptr);
     std::vector<int32_t> samples;
-    if (module == nullptr)
-        return samples;
-    ModPlug_SetMasterVolume(module, static_cast<unsigned>(settings.master_volume));
-    ModPlug_SeekOrder(module, order);
-    std::vector<int32_t> chunk(65536 / 4);
-    int got;
-    while ((got = ModPlug_Read(module, chunk.data(), 65536)) > 0)
-        samples.insert(samples.end(), chunk.begin(), chunk.begin() + got / 4);
-    ModPlug_Unload(module);
+    for (const reference_chunk &chunk : reference_render(
+             read_file(path), {.bits = 32,
+                              .rate = rate,
+                              .channels = channels,
+                              .master_volume = static_cast<unsigned>(settings.master_volume),
+                              .start_order = order,
+                              .chunk_bytes = 65536})) {
+        size_t first = samples.size();
+        samples.resize(first + chunk.bytes.size() / 4);
+        std::memcpy(samples.data() + first, chunk.bytes.data(), chunk.bytes.size() / 4 * 4);
+    }
     return samples;
 }
 
@@ -234,7 +229,7 @@ TEST_F(AiffExportTest, StartAndStopOrdersLimitTheExport) {
         EXPECT_EQ(got.info.frames % STEREO_CHUNK_FRAMES, 0);
         EXPECT_GE(got.info.frames, covered * ORDER_FRAMES);
         EXPECT_LE(got.info.frames, covered * ORDER_FRAMES + STEREO_CHUNK_FRAMES);
-        EXPECT_GE(ModPlug_GetCurrentOrder(loaded_module), c.stop);
+        EXPECT_GE(module_current_order(), c.stop);
     }
 }
 
@@ -257,7 +252,7 @@ TEST_F(AiffExportTest, NameAndMessageBecomeNameAndAnnoChunks) {
         std::string out = dir.file("texts.aiff");
         ASSERT_TRUE(write_song(song, c.name, c.message));
         load_borrowed(song);
-        const char *message = ModPlug_GetMessage(loaded_module);
+        const char *message = module_message();
         if (c.anno.has_value()) {
             std::string stored = c.message;
             std::replace(stored.begin(), stored.end(), '\n', '\r');
@@ -280,7 +275,7 @@ TEST_F(AiffExportTest, NameAndMessageBecomeNameAndAnnoChunks) {
         EXPECT_EQ(got.comment, c.anno);
         EXPECT_GT(got.info.frames, 0);
         // The decoder's own message keeps the line feeds.
-        message = ModPlug_GetMessage(loaded_module);
+        message = module_message();
         if (c.anno.has_value()) {
             ASSERT_NE(message, nullptr);
             EXPECT_EQ(std::string(message), *c.anno);

@@ -3,17 +3,16 @@
 #include <cstdint>
 #include <memory>
 
-#include <libmodplug/modplug.h>
-
 #include "console/log.h"
 #include "console/program_exit.h"
-#include "export/export_formats.h"
 #include "export/encode_queue.h"
 #include "export/export_file.h"
+#include "export/export_formats.h"
 #include "export/render_loop.h"
 #include "export/sndfile_writer.h"
 #include "export/song_text.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_state.h"
 
 namespace {
@@ -64,7 +63,7 @@ int export_compressed(const char *path, const export_format &format) {
     if (!export_file_open(file, path))
         return COMPRESSED_FAILED;
 
-    const char *name = ModPlug_GetName(loaded_module);
+    const char *name = module_name();
     owned_text message = song_message_with_line_feeds();
     sound_file_format file_format{format.sf_format, loaded_format.channels, loaded_format.rate,
                                   format.compression};

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <libmodplug/modplug.h>
 #include <sndfile.h>
 
 #include "console/program_exit.h"
@@ -23,8 +22,10 @@
 #include "module_writer.h"
 #include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "reference_render.h"
 #include "settings/render_options.h"
 #include "settings/settings.h"
 #include "test_support.h"
@@ -192,7 +193,7 @@ TEST_F(CompressedExportTest, LossyFormatsTheirRateChannelsLengthAndTags) {
         EXPECT_EQ(got.title, "Looping Song");
         EXPECT_EQ(got.comment, "Made for the loop\nand the fade");
         // The decoder's own message keeps its carriage returns.
-        EXPECT_STREQ(ModPlug_GetMessage(loaded_module), "Made for the loop\rand the fade");
+        EXPECT_STREQ(module_message(), "Made for the loop\rand the fade");
     }
     // The next playback or export renders at the settings' rate again.
     EXPECT_EQ(wanted_decoder_format().rate, 44100);
@@ -210,21 +211,18 @@ TEST_F(CompressedExportTest, LoopCountIsTheDecodersOwn) {
         ASSERT_EQ(compressed(EXPORT_FLAC, flac), COMPRESSED_DONE);
         read_back got = read_aiff(flac);
 
-        ModPlug_Settings decoder;
-        ModPlug_GetSettings(&decoder);
-        decoder.mLoopCount = loops;
-        ModPlug_SetSettings(&decoder);
-        std::string bytes = read_file(song);
-        ModPlugFile *module = ModPlug_Load(bytes.data(), static_cast<int>(bytes.size()));
-        ASSERT_NE(module, nullptr);
-        ModPlug_SetMasterVolume(module, static_cast<unsigned>(settings.master_volume));
+        std::vector<reference_chunk> chunks = reference_render(
+            read_file(song), {.loop_count = loops,
+                              .master_volume = static_cast<unsigned>(settings.master_volume),
+                              .chunk_bytes = 20000});
+        ASSERT_FALSE(chunks.empty());
         std::vector<int> rendered;
-        std::vector<int16_t> chunk(10000);
-        int got_bytes;
-        while ((got_bytes = ModPlug_Read(module, chunk.data(), 20000)) > 0)
-            for (int i = 0; i < got_bytes / 2; ++i)
-                rendered.push_back(chunk[static_cast<size_t>(i)] * 65536);
-        ModPlug_Unload(module);
+        for (const reference_chunk &chunk : chunks)
+            for (size_t i = 0; i + 1 < chunk.bytes.size(); i += 2) {
+                int16_t sample;
+                std::memcpy(&sample, chunk.bytes.data() + i, 2);
+                rendered.push_back(sample * 65536);
+            }
         EXPECT_TRUE(got.samples == rendered);
         lengths.push_back(got.samples.size());
     }

@@ -59,7 +59,7 @@ void run_export(const char *path, const export_format &format) {
 
 } // namespace
 
-void export_menu(const char *) {
+void export_menu() {
     owned_text path(ask_file_name(FILENAME_QUESTION));
     if (!path)
         exit_out_of_memory();

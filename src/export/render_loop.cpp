@@ -3,12 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include <libmodplug/modplug.h>
-
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
@@ -26,8 +25,7 @@ int32_t chunk_buffer[MAX_CHUNK_BYTES / sizeof(int32_t)];
 
 // The most frames a song may render before it counts as one that never ends.
 uint64_t endless_bound_frames() {
-    auto length_ms = static_cast<uint64_t>(
-        ModPlug_GetLength(loaded_module) > 0 ? ModPlug_GetLength(loaded_module) : 0);
+    auto length_ms = static_cast<uint64_t>(module_length_ms() > 0 ? module_length_ms() : 0);
     uint64_t loops = loop_count > 0 ? static_cast<uint64_t>(loop_count) : 0;
     uint64_t seconds = (loops + 1) * LENGTH_ESTIMATE_FACTOR * length_ms / 1000 + SPARE_SECONDS;
     return seconds * static_cast<uint64_t>(loaded_format.rate);
@@ -56,7 +54,7 @@ int render_prepare(int bits, int32_t rate) {
     if (static_cast<int64_t>(start_order) >= module_order_count())
         return 0;
     module_rendering_starts();
-    ModPlug_SeekOrder(loaded_module, static_cast<int>(start_order));
+    module_seek(static_cast<int>(start_order));
     return 1;
 }
 
@@ -73,7 +71,7 @@ int render_run(const render_job &job) {
             result = RENDER_INTERRUPTED;
             break;
         }
-        int got = ModPlug_Read(loaded_module, chunk_buffer, job.chunk_bytes);
+        int got = module_read(chunk_buffer, job.chunk_bytes);
         if (got <= 0)
             break;
         if (got % job.sample_bytes != 0) {

@@ -13,7 +13,7 @@
 #include "console/text.h"
 #include "export/output_guard.h"
 #include "export/pager.h"
-#include "playback/module_state.h"
+#include "playback/module_facts.h"
 
 namespace {
 
@@ -21,21 +21,19 @@ namespace {
 constexpr size_t PREFIX_ROOM = 16;
 constexpr size_t ENTRY_ROOM = PREFIX_ROOM + LONGEST_LIST_NAME + 1;
 
-using name_getter_of_decoder = unsigned int (*)(ModPlugFile *file, unsigned int number,
-                                                char *destination);
 using name_getter = unsigned int (*)(unsigned int number, char *destination);
 
 struct name_list_kind {
-    unsigned int (*count)(ModPlugFile *file);
+    unsigned int (*count)();
     name_getter name;
     const char *none_text;
     const char *export_text;
     const char *write_failed_text;
 };
 
-const name_list_kind SAMPLE_NAMES = {ModPlug_NumSamples, sample_list_name, "Song has no samples.",
+const name_list_kind SAMPLE_NAMES = {module_sample_count, sample_list_name, "Song has no samples.",
                                      "Exporting sample names...\n", "write(2) failed\n"};
-const name_list_kind INSTRUMENT_NAMES = {ModPlug_NumInstruments, instrument_list_name,
+const name_list_kind INSTRUMENT_NAMES = {module_instrument_count, instrument_list_name,
                                          "Song has no instruments.",
                                          "Exporting instrument names...\n", "write(2) failed!\n"};
 
@@ -79,18 +77,18 @@ char *build_name_list(const name_list_kind &kind, unsigned int count, bool for_s
     return exact;
 }
 
-unsigned int list_name(name_getter_of_decoder name, unsigned int number, char *destination) {
+unsigned int list_name(name_getter name, unsigned int number, char *destination) {
     // The decoder may copy more than the name into the destination before the length can be
     // checked: room far beyond the longest name keeps that inside the buffer.
     std::memset(destination, 0, LIST_NAME_ROOM);
-    unsigned int length = name(loaded_module, number, destination);
+    unsigned int length = name(number, destination);
     destination[LONGEST_LIST_NAME] = '\0';
     return length;
 }
 
 // Returns 0 when the list could not be written, else 1.
 int list_names(const name_list_kind &kind, int fd, const char *file_name) {
-    unsigned int count = kind.count(loaded_module);
+    unsigned int count = kind.count();
     if (count == 0) {
         std::puts(kind.none_text);
         return 1;
@@ -118,8 +116,8 @@ int list_names(const name_list_kind &kind, int fd, const char *file_name) {
 
 } // namespace
 
-void show_message(const char *) {
-    const char *message = ModPlug_GetMessage(loaded_module);
+void show_message() {
+    const char *message = module_message();
     if (message == nullptr) {
         std::puts("No message is available...");
         return;
@@ -133,7 +131,7 @@ void show_message(const char *) {
 }
 
 owned_text song_message_with_line_feeds() {
-    const char *message = ModPlug_GetMessage(loaded_module);
+    const char *message = module_message();
     if (message == nullptr)
         return nullptr;
     owned_text copy(copy_string(message));
@@ -146,7 +144,7 @@ owned_text song_message_with_line_feeds() {
 }
 
 int save_message(const char *path) {
-    const char *message = ModPlug_GetMessage(loaded_module);
+    const char *message = module_message();
     log_info("Exporting song text message to '%s'\n", path);
     if (message == nullptr) {
         std::puts("No message is available...");
@@ -182,11 +180,11 @@ int save_message(const char *path) {
 }
 
 unsigned int sample_list_name(unsigned int number, char *destination) {
-    return list_name(ModPlug_SampleName, number, destination);
+    return list_name(module_sample_name, number, destination);
 }
 
 unsigned int instrument_list_name(unsigned int number, char *destination) {
-    return list_name(ModPlug_InstrumentName, number, destination);
+    return list_name(module_instrument_name, number, destination);
 }
 
 void list_sample_names(int fd) {

@@ -11,9 +11,9 @@ inline constexpr unsigned int LONGEST_LIST_NAME = 40;
 /// The room a destination of sample_list_name and instrument_list_name must have.
 inline constexpr size_t LIST_NAME_ROOM = 256;
 
-/// The shell's message (argument ignored): the song message through page_text, then an
-/// LF; "No message is available..." when the module has none.
-void show_message(const char *argument);
+/// Shows the song message through page_text, then an LF (the shell's message); "No
+/// message is available..." when the module has none.
+void show_message();
 
 /// A copy of the song message with every CR as an LF; null without a message. Memory
 /// running out ends the program (status 3).

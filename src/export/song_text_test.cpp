@@ -244,7 +244,7 @@ TEST_F(SongTextTest, MessageInThePager) {
         unload_module();
         settings.verbosity_level = 0;
         ASSERT_NO_FATAL_FAILURE(load(c.desc));
-        captured_output got = run_with_input("", [] { show_message(nullptr); });
+        captured_output got = run_with_input("", [] { show_message(); });
         EXPECT_EQ(got.out, c.out);
         EXPECT_EQ(got.err, "");
     }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <libmodplug/modplug.h>
 
 #include "module_writer.h"
 #include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "reference_render.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -60,39 +60,21 @@ module_description short_song() {
     return desc;
 }
 
-// One chunk the decoder rendered on its own, and the order it stood at after it.
-struct decoded_chunk {
-    std::string bytes;
-    int order_after;
-};
+using decoded_chunk = reference_chunk;
 
 // Renders module_file with a decoder module of its own, loaded after the decoder was set
 // to 16 bits at rate and channels (the other settings as they stand), read in chunks of
 // chunk_bytes from order start.
 std::vector<decoded_chunk> decoder_render(const std::string &module_file, int rate, int channels,
                                           int chunk_bytes, int start) {
-    std::string data = read_file(module_file);
-    ModPlug_Settings decoder;
-    ModPlug_GetSettings(&decoder);
-    decoder.mBits = 16;
-    decoder.mFrequency = rate;
-    decoder.mChannels = channels;
-    decoder.mLoopCount = 0;
-    ModPlug_SetSettings(&decoder);
-    ModPlugFile *song = ModPlug_Load(data.data(), static_cast<int>(data.size()));
-    EXPECT_NE(song, nullptr);
-    std::vector<decoded_chunk> chunks;
-    if (song == nullptr)
-        return chunks;
-    ModPlug_SetMasterVolume(song, static_cast<unsigned>(settings.master_volume));
-    ModPlug_SeekOrder(song, start);
-    std::vector<char> buffer(static_cast<size_t>(chunk_bytes));
-    int got;
-    while ((got = ModPlug_Read(song, buffer.data(), chunk_bytes)) > 0)
-        chunks.push_back(
-            {std::string(buffer.data(), static_cast<size_t>(got)), ModPlug_GetCurrentOrder(song)});
-    ModPlug_Unload(song);
-    return chunks;
+    return reference_render(read_file(module_file),
+                            {.bits = 16,
+                             .rate = rate,
+                             .channels = channels,
+                             .loop_count = 0,
+                             .master_volume = static_cast<unsigned>(settings.master_volume),
+                             .start_order = start,
+                             .chunk_bytes = chunk_bytes});
 }
 
 // The chunks up to and including the first at whose end the order is stop or later; all

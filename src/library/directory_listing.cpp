@@ -43,7 +43,7 @@ void append_module_suffix(char *line, size_t length) {
 
 } // namespace
 
-void list_directory(const char * /*argument*/) {
+void list_directory() {
     DIR *directory = opendir(".");
     if (directory == nullptr)
         return;

@@ -9,5 +9,4 @@
 /// characters. An entry that cannot be opened or read is shown plain, one whose line cannot be
 /// allocated is skipped, and a directory that cannot be opened prints nothing: never a
 /// message. Entries are opened without blocking, so a named pipe cannot hang the listing.
-/// argument is ignored (the shell passes its word).
-void list_directory(const char *argument);
+void list_directory();

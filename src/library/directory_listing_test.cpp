@@ -32,7 +32,7 @@ struct listing_fixture : ::testing::Test {
 
     // The lines list_directory prints, checking that nothing goes to standard error.
     std::vector<std::string> listing() {
-        captured_output got = capture_output([] { list_directory("ignored"); });
+        captured_output got = capture_output([] { list_directory(); });
         EXPECT_EQ(got.err, "");
         EXPECT_TRUE(got.out.empty() || got.out.back() == '\n') << got.out;
         std::vector<std::string> lines;

@@ -16,7 +16,6 @@
 #include "console/screen_text.h"
 #include "console/text.h"
 #include "library/header_probe.h"
-#include "playback/module_state.h"
 
 playlist_item *first_item = nullptr;
 playlist_item *last_item = nullptr;
@@ -110,14 +109,6 @@ void remove_item(playlist_item *item) {
     if (item == nullptr)
         return;
     unlink_item(item);
-    // The playlist player lends the item's path to the loaded module: the module keeps a
-    // copy of its own, so that it never uses the text freed here.
-    if (module_path != nullptr && module_path == item->item_path && !module_path_owned) {
-        module_path = copy_string(item->item_path);
-        if (module_path == nullptr)
-            exit_out_of_memory();
-        module_path_owned = 1;
-    }
     std::free(item->item_path);
     std::free(item->item_title);
     std::free(item);

@@ -14,8 +14,8 @@
 #include "library/playlist.h"
 #include "playback/key_poll.h"
 #include "playback/module_loader.h"
-#include "playback/module_state.h"
 #include "playback/play_loop.h"
+#include "tables/info_table.h"
 
 namespace {
 
@@ -113,13 +113,10 @@ constexpr start_entry START_ENTRIES[] = {
 
 menu_step play_items(const menu_context &) {
     for (playlist_item *item = item_after(nullptr); item != nullptr; item = item_after(item)) {
-        unload_module();
-        // The module borrows the item's path; remove_item hands it a copy if need be.
-        module_path = item->item_path;
-        module_path_owned = 0;
-        load_module();
-        if (module_path == nullptr)
+        // The module keeps a copy of the path: the item may be removed while it plays.
+        if (!open_module(item->item_path))
             continue;
+        show_info_table();
         play_interactive();
         std::puts(STOP_NOTICE);
         std::fflush(stdout);
@@ -266,7 +263,7 @@ void item_menu(const menu_context &context) {
 
 } // namespace
 
-void playlist_menu(const char *) {
+void playlist_menu() {
     // getcwd with a null buffer sizes the text itself, so deep directories still work.
     owned_text directory(getcwd(nullptr, 0));
     menu_context context{directory.get(), directory ? 0 : errno};

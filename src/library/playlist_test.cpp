@@ -223,10 +223,10 @@ TEST_F(playlist_fixture, PrintPlaylistNumbersFromZeroInFourColumns) {
     EXPECT_EQ(capture_output([] { print_playlist(); }).out, "");
 }
 
-// The playlist player lends an item's path to the loaded module. Removing that item must
-// leave the module a copy of its own (a freed path would be read by every later use);
-// removing another item must leave the module's path alone.
-TEST_F(playlist_fixture, RemovingTheLentPathGivesTheModuleItsOwnCopy) {
+// The playlist player hands an item's path to the loader, which keeps a copy of its own:
+// removing that item, every item or another item leaves the module's path alone (a freed
+// path would be read by every later use).
+TEST_F(playlist_fixture, TheModuleKeepsItsPathWhenItsItemIsRemoved) {
     const std::string file = dir.file("lent.xm");
     write(file, song(module_format::xm, "Lent"));
     enum class how { remove_lender, clear_all, remove_other };
@@ -236,11 +236,9 @@ TEST_F(playlist_fixture, RemovingTheLentPathGivesTheModuleItsOwnCopy) {
         add("before", dir.file("before.xm"));
         playlist_item *lender = add("Lent", file, PROBE_XM);
         playlist_item *other = add("after", dir.file("after.xm"));
-        module_path = lender->item_path;
-        module_path_owned = 0;
-        capture_output([] { load_module(); });
+        capture_output([&] { open_module(lender->item_path); });
         ASSERT_NE(module_path, nullptr) << "the fixture does not load";
-        char *lent = module_path;
+        char *kept = module_path;
 
         if (way == how::remove_lender)
             remove_item(lender);
@@ -251,12 +249,8 @@ TEST_F(playlist_fixture, RemovingTheLentPathGivesTheModuleItsOwnCopy) {
 
         ASSERT_NE(module_path, nullptr);
         EXPECT_STREQ(module_path, file.c_str());
-        if (way == how::remove_other) {
-            EXPECT_EQ(module_path, lent);
-            EXPECT_EQ(module_path_owned, 0);
-        } else {
-            EXPECT_EQ(module_path_owned, 1);
-        }
+        EXPECT_EQ(module_path, kept);
+        EXPECT_EQ(module_path_owned, 1);
         // The module goes on without the lender: a reload builds it from the kept bytes.
         int bits = sample_bits;
         sample_bits = 32;

@@ -15,9 +15,9 @@
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
-#include "tables/info_table.h"
 
 namespace {
 
@@ -182,7 +182,19 @@ void load_module() {
     kept_bytes = bytes;
     kept_size = size;
     sought_order = -1;
-    show_info_table();
+}
+
+int open_module(const char *path) {
+    unload_module();
+    module_path = copy_string(path);
+    if (module_path == nullptr) {
+        report_out_of_memory();
+        record_failure(ENOMEM, nullptr);
+        return 0;
+    }
+    module_path_owned = 1;
+    load_module();
+    return module_path != nullptr ? 1 : 0;
 }
 
 namespace {
@@ -210,7 +222,7 @@ int rebuild_module(decoder_format format, int order) {
     ModPlug_Unload(loaded_module);
     loaded_module = module;
     loaded_format = format;
-    ModPlug_SeekOrder(loaded_module, order);
+    module_seek(order);
     sought_order = order;
     return 1;
 }
@@ -239,12 +251,12 @@ int module_order_count() {
 }
 
 void seek_module_order(int order) {
-    ModPlug_SeekOrder(loaded_module, order);
+    module_seek(order);
     sought_order = order;
 }
 
 int module_order() {
-    return sought_order >= 0 ? sought_order : ModPlug_GetCurrentOrder(loaded_module);
+    return sought_order >= 0 ? sought_order : module_current_order();
 }
 
 void module_rendering_starts() {
@@ -252,7 +264,7 @@ void module_rendering_starts() {
 }
 
 int module_reached_stop_order() {
-    return stop_order > 0 && ModPlug_GetCurrentOrder(loaded_module) >= stop_order ? 1 : 0;
+    return stop_order > 0 && module_current_order() >= stop_order ? 1 : 0;
 }
 
 void unload_module() {
@@ -264,25 +276,10 @@ void unload_module() {
     release_path();
 }
 
-void open_command(const char *argument) {
-    if (argument == nullptr || argument[0] == '\0') {
-        std::fputs("usage: open <file>\n", stderr);
-        return;
-    }
-    unload_module();
-    module_path = copy_string(argument);
-    if (module_path == nullptr) {
-        report_out_of_memory();
-        return;
-    }
-    module_path_owned = 1;
-    load_module();
-    // Every other failure was reported by the loader, which names the file; a refusal the
-    // command line reports at its end, which the shell has not.
-    if (module_path == nullptr && failure_text == REFUSED_TEXT)
-        log_error("\"%s\": %s\n", argument, REFUSED_TEXT);
-}
-
 const char *module_load_failure() {
     return failure_text != nullptr ? failure_text : std::strerror(failure_errno);
+}
+
+int module_load_refused() {
+    return failure_text == REFUSED_TEXT ? 1 : 0;
 }

@@ -8,11 +8,17 @@
 inline constexpr size_t DECODER_READ_SLACK = 65536;
 
 /// Loads the file named by module_path (trailing blanks are trimmed in place) and keeps
-/// the file's bytes for later reloads. On success loaded_module is set and the
-/// information table printed; on failure the reason is reported (a file the decoder
-/// refuses is silent) and module_path is null again, an owned path freed. Callers
-/// release any previous module first.
+/// the file's bytes for later reloads. On success loaded_module is set and nothing is
+/// printed (the callers that show the information table print it); on failure the
+/// reason is reported (a file the decoder refuses is silent) and module_path is null
+/// again, an owned path freed. Callers release any previous module first.
 void load_module();
+
+/// Releases the current module and loads a copy of path, which the caller keeps: the
+/// module never depends on the caller's text afterwards. Returns 1 when the module is
+/// loaded; 0 with no module loaded, after load_module's reports, or after reporting that
+/// memory ran out.
+int open_module(const char *path);
 
 /// Makes the loaded module render in the format the settings and sample_bits ask for
 /// now: when that differs from loaded_format, the decoder's module is built anew from the
@@ -51,12 +57,10 @@ int module_reached_stop_order();
 /// Releases the loaded module and its kept bytes, if any, and frees an owned module_path.
 void unload_module();
 
-/// The action of the shell's open and load: releases the current module and loads a
-/// copy of argument. A null or empty argument prints the usage and changes nothing. A file
-/// the decoder refuses is reported, "\"<argument>\": not a module the decoder can read";
-/// after any failure no module is loaded.
-void open_command(const char *argument);
-
 /// A text for the reason of the last failed load_module, for the caller's report:
 /// the system's error text, or a description when the system reported no error.
 const char *module_load_failure();
+
+/// 1 when the last failed load was of a file the decoder refuses, which the loader does
+/// not report itself; else 0.
+int module_load_refused();

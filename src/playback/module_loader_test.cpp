@@ -93,48 +93,28 @@ TEST_F(loader_fixture, FailuresReportAndLeaveNoModule) {
     }
 }
 
-TEST_F(loader_fixture, OpenCommandOwnsItsCopy) {
-    std::string good = dir.file("good.xm");
-    ASSERT_TRUE(write_module_file(small_module(module_format::xm), good));
+// Loading prints nothing, whatever the verbosity: the callers that show the information
+// table print it. open_module keeps a copy of the path it is given.
+TEST_F(loader_fixture, OpenModuleLoadsACopyAndPrintsNothing) {
+    settings.verbosity_level = 1;
+    std::string good = dir.file("good.it");
+    ASSERT_TRUE(write_module_file(small_module(module_format::it), good));
+    std::string word = good;
+    captured_output loaded = load_borrowed(word);
+    EXPECT_EQ(loaded.out, "");
+    EXPECT_EQ(loaded.err, "");
+    unload_module();
 
-    captured_output usage = capture_output([] { open_command(nullptr); });
-    EXPECT_EQ(usage.err, "usage: open <file>\n");
-    EXPECT_EQ(capture_output([] { open_command(""); }).err, "usage: open <file>\n");
-    EXPECT_EQ(module_path, nullptr);
-
-    open_command(good.c_str());
+    std::string path = good;
+    int result = 0;
+    captured_output opened = capture_output([&] { result = open_module(path.c_str()); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(opened.out, "");
+    EXPECT_EQ(opened.err, "");
+    path.assign(path.size(), 'x');
     ASSERT_NE(module_path, nullptr);
-    EXPECT_NE(module_path, good.c_str());
+    EXPECT_STREQ(module_path, good.c_str());
     EXPECT_EQ(module_path_owned, 1);
-
-    // Without an argument the loaded module stays; a bad file leaves none at all.
-    capture_output([] { open_command(nullptr); });
-    EXPECT_NE(module_path, nullptr);
-    std::string bad = dir.file("nothing-here");
-    captured_output failed = capture_output([&] { open_command(bad.c_str()); });
-    EXPECT_NE(failed.err.find("CAN'T stat"), std::string::npos);
-    EXPECT_EQ(module_path, nullptr);
-    EXPECT_EQ(module_path_owned, 0);
-}
-
-// The loader is silent about a file the decoder refuses; open names it, once, and a loaded
-// module is gone afterwards as after any failed open.
-TEST_F(loader_fixture, OpenReportsAFileTheDecoderRefuses) {
-    std::string good = dir.file("good.xm");
-    ASSERT_TRUE(write_module_file(small_module(module_format::xm), good));
-    std::string text = dir.file("notes.txt");
-    ASSERT_TRUE(write_file(text, "shopping list: milk, eggs\n"));
-    open_command(good.c_str());
-    ASSERT_NE(module_path, nullptr);
-    captured_output refused = capture_output([&] { open_command(text.c_str()); });
-    EXPECT_EQ(refused.err, ">>> ERROR: \"" + text + "\": not a module the decoder can read\n");
-    EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(module_path, nullptr);
-    // The next failure is reported for what it is, not as a refusal again.
-    std::string empty = dir.file("empty.it");
-    ASSERT_TRUE(write_file(empty, ""));
-    EXPECT_EQ(capture_output([&] { open_command(empty.c_str()); }).err,
-              ">>> ERROR: size of \"" + empty + "\" is zero!\n");
 }
 
 } // namespace

@@ -82,14 +82,6 @@ void parse_channel_range(const char *text, int32_t &first, int32_t &last) {
         last = text_to_int(separator + 1);
 }
 
-void show_pattern_display(const char *argument) {
-    int32_t first = -1;
-    int32_t last = -1;
-    if (argument != nullptr && argument[0] != '\0')
-        parse_channel_range(argument, first, last);
-    start_pattern_display(first, last);
-}
-
 int start_pattern_display(int32_t first, int32_t last) {
     int32_t channels =
         module_path != nullptr ? static_cast<int32_t>(ModPlug_NumChannels(loaded_module)) : 0;

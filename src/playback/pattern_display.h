@@ -8,9 +8,6 @@
 extern int32_t first_channel;
 extern int32_t last_channel;
 
-/// The display action: argument "<X>-<Y>" (or null for every channel).
-void show_pattern_display(const char *argument);
-
 /// Reads the first and last channel out of text ("3-7", "3", "-7", ...) as atoi does.
 void parse_channel_range(const char *text, int32_t &first, int32_t &last);
 

@@ -122,7 +122,7 @@ int play_with_callback(void (*loop)()) {
     return 1;
 }
 
-void show_position(const char *) {
+void show_position() {
     log_info("Order: %d - Pattern: %d - Row: %d\n", ModPlug_GetCurrentOrder(loaded_module),
              ModPlug_GetCurrentPattern(loaded_module), ModPlug_GetCurrentRow(loaded_module));
 }

@@ -12,8 +12,8 @@ int play_interactive();
 /// or the device cannot be opened (reported, loop not called), else 1.
 int play_with_callback(void (*loop)());
 
-/// The action of the shell's position: the decoder's order, pattern and row.
-void show_position(const char *argument);
+/// Reports the decoder's order, pattern and row through log_info (the shell's position).
+void show_position();
 
 /// The status line's elapsed whole seconds for bytes_played at bytes_per_sample.
 unsigned long long elapsed_seconds(int bytes_per_sample);

@@ -13,6 +13,7 @@
 #include "playback/play_loop.h"
 #include "settings/advanced_dialogue.h"
 #include "settings/setting_table.h"
+#include "shell/module_commands.h"
 #include "shell/render_commands.h"
 #include "shell/shell_commands.h"
 #include "tables/info_table.h"
@@ -25,8 +26,34 @@ constexpr const char *setting_command(setting_id id) {
     return setting_table[id].command;
 }
 
+// The actions whose work takes no argument: the shell ignores the word given.
 void run_info(const char *) {
     show_info_table();
+}
+void run_config(const char *) {
+    show_config_table();
+}
+void run_advanced(const char *) {
+    show_advanced_table();
+}
+void run_setadvanced(const char *) {
+    show_advanced_table();
+    advanced_dialogue();
+}
+void run_position(const char *) {
+    show_position();
+}
+void run_list(const char *) {
+    list_directory();
+}
+void run_message(const char *) {
+    show_message();
+}
+void run_export(const char *) {
+    export_menu();
+}
+void run_playlist(const char *) {
+    playlist_menu();
 }
 void run_play(const char *) {
     play_interactive();
@@ -47,11 +74,11 @@ void run_samples(const char *) {
 const command_entry command_table[] = {
     {"open", 0, open_command},
     {"load", 0, open_command},
-    {"config", 0, show_config_table},
+    {"config", 0, run_config},
     {"help", 0, show_help},
     {"?", 0, show_help},
     {setting_command(SETTING_VOLUME), 0, cmd_volume},
-    {"display", 1, show_pattern_display},
+    {"display", 1, cmd_display},
     {setting_command(SETTING_SAMPLE_RATE), 0, cmd_samplerate},
     {setting_command(SETTING_RESAMPLING), 0, cmd_resampling},
     {setting_command(SETTING_CHANNELS), 0, cmd_channels},
@@ -62,7 +89,7 @@ const command_entry command_table[] = {
     {"exit", 0, cmd_quit},
     {"info", 1, run_info},
     {"play", 1, run_play},
-    {"position", 1, show_position},
+    {"position", 1, run_position},
     {setting_command(SETTING_NOISE_REDUCTION), 0, cmd_noise},
     {setting_command(SETTING_REVERB), 0, cmd_reverb},
     {setting_command(SETTING_MEGABASS), 0, cmd_megabass},
@@ -70,15 +97,15 @@ const command_entry command_table[] = {
     {"reset", 0, cmd_reset},
     {"loadconfig", 0, cmd_loadconfig},
     {"saveconfig", 0, cmd_saveconfig},
-    {"list", 0, list_directory},
-    {"ls", 0, list_directory},
-    {"message", 1, show_message},
+    {"list", 0, run_list},
+    {"ls", 0, run_list},
+    {"message", 1, run_message},
     {"instruments", 1, run_instruments},
     {"samples", 1, run_samples},
-    {"export", 1, export_menu},
-    {"advanced", 0, show_advanced_table},
-    {"setadvanced", 0, cmd_setadvanced},
-    {"playlist", 0, playlist_menu},
+    {"export", 1, run_export},
+    {"advanced", 0, run_advanced},
+    {"setadvanced", 0, run_setadvanced},
+    {"playlist", 0, run_playlist},
     {"exec", 0, cmd_exec},
     {"version", 0, run_version},
     {"loops", 0, cmd_loops},

@@ -7,7 +7,8 @@
 #include "console/program_exit.h"
 #include "console/screen_text.h"
 #include "console/text.h"
-#include "playback/module_state.h"
+#include "playback/module_facts.h"
+#include "playback/module_loader.h"
 #include "settings/settings.h"
 #include "tables/table_cells.h"
 #include "tables/table_printer.h"
@@ -91,15 +92,15 @@ char *length_text(int32_t ms) {
 }
 
 const char *module_type_name() {
-    return module_type_text(ModPlug_GetModuleType(loaded_module));
+    return module_type_text(module_type());
 }
 
-void fill_info_cell(int32_t row, int32_t column, char *text) {
+void fill_info_cell(const char *const *values, int32_t row, int32_t column, char *text) {
     if (row < 0 || row >= INFO_ROWS) {
         text[0] = '\0';
         return;
     }
-    copy_cell_text(text, column == 0 ? INFO_LABELS[row] : table_values[row]);
+    copy_cell_text(text, column == 0 ? INFO_LABELS[row] : values[row]);
 }
 
 void show_info_table() {
@@ -108,17 +109,16 @@ void show_info_table() {
     auto values = static_cast<char **>(std::malloc(INFO_VALUES * sizeof(char *)));
     if (values == nullptr)
         exit_out_of_memory();
-    table_values = values;
 
-    values[0] = length_text(ModPlug_GetLength(loaded_module));
+    values[0] = length_text(module_length_ms());
     values[1] = copy_string(module_type_name());
     if (values[1] == nullptr)
         exit_out_of_memory();
-    values[2] = format_value("%u instruments", ModPlug_NumInstruments(loaded_module));
-    values[3] = format_value("%u samples", ModPlug_NumSamples(loaded_module));
-    values[4] = format_value("%u channels", ModPlug_NumChannels(loaded_module));
-    values[5] = format_value("%u patterns", ModPlug_NumPatterns(loaded_module));
-    const char *name = ModPlug_GetName(loaded_module);
+    values[2] = format_value("%u instruments", module_instrument_count());
+    values[3] = format_value("%u samples", module_sample_count());
+    values[4] = format_value("%u channels", module_channel_count());
+    values[5] = format_value("%u patterns", static_cast<unsigned>(module_order_count()));
+    const char *name = module_name();
     // The name is the file's own text: shown without its control characters, and
     // measured as shown.
     values[NAME_VALUE] = screen_safe_copy(name != nullptr ? name : "", 0);
@@ -132,7 +132,7 @@ void show_info_table() {
     table_setup(&table, INFO_TABLE_ID, INFO_ROWS, 2, cell_width, 0, 0);
     table_set_title(&table, values[NAME_VALUE]);
     table_set_style(&table, static_cast<uint32_t>(settings.table_style));
-    table_set_cell_text(&table, fill_table_cell);
+    table_set_cell_text(&table, fill_table_cell, values);
     table_print(table);
 
     for (int i = 0; i < INFO_VALUES; ++i)

@@ -20,5 +20,6 @@ const char *module_type_text(int32_t module_type);
 /// not folded into hours. Newly allocated; ends the program with status 3 when memory runs out.
 char *length_text(int32_t ms);
 
-/// fill_table_cell's part for the information table.
-void fill_info_cell(int32_t row, int32_t column, char *text);
+/// fill_table_cell's part for the information table: column 0 the label, column 1 the
+/// value text show_info_table prepared in values.
+void fill_info_cell(const char *const *values, int32_t row, int32_t column, char *text);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "console/program_exit.h"
-#include "settings/advanced_dialogue.h"
 #include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "tables/table_cells.h"
@@ -54,18 +53,19 @@ char *advanced_value(const setting_row &row) {
                      row.unit != nullptr ? row.unit : "");
 }
 
-void print_settings_table(int32_t table_id, int32_t rows, int32_t cell_width) {
+void print_settings_table(int32_t table_id, const char *const *values, int32_t rows,
+                          int32_t cell_width) {
     text_table table;
     table_setup(&table, table_id, rows, 2, cell_width, 0, 0);
     // A damaged style is refused by the setter, which leaves the classic frame.
     table_set_style(&table, static_cast<uint32_t>(settings.table_style));
-    table_set_cell_text(&table, fill_table_cell);
+    table_set_cell_text(&table, fill_table_cell, values);
     table_print(table);
 }
 
 } // namespace
 
-void fill_config_cell(int32_t row, int32_t column, char *text) {
+void fill_config_cell(const char *const *, int32_t row, int32_t column, char *text) {
     const setting_row *setting = setting_table_row(SETTINGS_SOUND_TABLE, row);
     if (setting == nullptr || column < 0 || column > 1) {
         text[0] = '\0';
@@ -77,16 +77,16 @@ void fill_config_cell(int32_t row, int32_t column, char *text) {
         fill_config_value(*setting, text);
 }
 
-void fill_advanced_cell(int32_t row, int32_t column, char *text) {
+void fill_advanced_cell(const char *const *values, int32_t row, int32_t column, char *text) {
     const setting_row *setting = setting_table_row(SETTINGS_ADVANCED_TABLE, row);
     if (setting == nullptr || column < 0 || column > 1) {
         text[0] = '\0';
         return;
     }
-    copy_cell_text(text, column == 0 ? setting->label : table_values[row]);
+    copy_cell_text(text, column == 0 ? setting->label : values[row]);
 }
 
-void show_config_table(const char *) {
+void show_config_table() {
     int32_t rows = setting_table_rows(SETTINGS_SOUND_TABLE);
     int32_t cell_width = 0;
     for (int32_t i = 0; i < rows; ++i) {
@@ -94,27 +94,21 @@ void show_config_table(const char *) {
             static_cast<int32_t>(std::strlen(setting_table_row(SETTINGS_SOUND_TABLE, i)->label));
         cell_width = length > cell_width ? length : cell_width;
     }
-    print_settings_table(CONFIG_TABLE_ID, rows, cell_width + 1);
+    print_settings_table(CONFIG_TABLE_ID, nullptr, rows, cell_width + 1);
 }
 
-void show_advanced_table(const char *) {
+void show_advanced_table() {
     int32_t rows = setting_table_rows(SETTINGS_ADVANCED_TABLE);
     auto values = static_cast<char **>(std::malloc(static_cast<size_t>(rows) * sizeof(char *)));
     if (values == nullptr)
         exit_out_of_memory();
-    table_values = values;
     for (int32_t i = 0; i < rows; ++i)
         values[i] = advanced_value(*setting_table_row(SETTINGS_ADVANCED_TABLE, i));
 
-    print_settings_table(ADVANCED_TABLE_ID, rows, ADVANCED_CELL_WIDTH);
+    print_settings_table(ADVANCED_TABLE_ID, values, rows, ADVANCED_CELL_WIDTH);
 
     for (int32_t i = 0; i < rows; ++i)
         if (setting_table_row(SETTINGS_ADVANCED_TABLE, i)->words == nullptr)
             std::free(values[i]);
     std::free(values);
-}
-
-void cmd_setadvanced(const char *argument) {
-    show_advanced_table(argument);
-    advanced_dialogue();
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The value cell of a printed cell line, without its padding.
 std::string value_of(const std::string &line) {
@@ -39,15 +30,15 @@ struct settings_tables : ::testing::Test {
     void TearDown() override { default_settings(settings); }
 
     // What the table action prints; nothing may go to standard error.
-    static std::string printed(void (*show)(const char *), const char *argument = nullptr) {
-        captured_output got = capture_output([&] { show(argument); });
+    static std::string printed(void (*show)()) {
+        captured_output got = capture_output([&] { show(); });
         EXPECT_EQ(got.err, "");
         return got.out;
     }
 
     // The printed line of cell row `row` (rules and cell lines alternate, rule first).
-    static std::string row_line(void (*show)(const char *), int row) {
-        std::vector<std::string> lines = lines_of(printed(show));
+    static std::string row_line(void (*show)(), int row) {
+        std::vector<std::string> lines = text_lines(printed(show));
         size_t index = 1 + 2 * static_cast<size_t>(row);
         return index < lines.size() ? lines[index] : "<missing>";
     }
@@ -93,27 +84,26 @@ const char *const ADVANCED_DEFAULT_CLASSIC = "+---------------+---------------+\
 
 TEST_F(settings_tables, DefaultsInEachStyle) {
     EXPECT_EQ(printed(show_config_table), CONFIG_DEFAULT_CLASSIC);
-    EXPECT_EQ(printed(show_advanced_table, "ignored argument"), ADVANCED_DEFAULT_CLASSIC);
+    EXPECT_EQ(printed(show_advanced_table), ADVANCED_DEFAULT_CLASSIC);
 
     settings.table_style = 1;
-    EXPECT_EQ(printed(show_config_table, "ignored argument"),
-              "+================+================+\n"
-              "|Sampling Rate:  |44.100 kHz      |\n"
-              "+================+================+\n"
-              "|Resampling Mode:|Spline          |\n"
-              "+================+================+\n"
-              "|Noise Reduction:|NO              |\n"
-              "+================+================+\n"
-              "|Reverb:         |NO              |\n"
-              "+================+================+\n"
-              "|Megabass:       |NO              |\n"
-              "+================+================+\n"
-              "|Surround:       |NO              |\n"
-              "+================+================+\n"
-              "|Channels:       |Stereo          |\n"
-              "+================+================+\n"
-              "|Master Volume:  |128             |\n"
-              "+================+================+\n");
+    EXPECT_EQ(printed(show_config_table), "+================+================+\n"
+                                          "|Sampling Rate:  |44.100 kHz      |\n"
+                                          "+================+================+\n"
+                                          "|Resampling Mode:|Spline          |\n"
+                                          "+================+================+\n"
+                                          "|Noise Reduction:|NO              |\n"
+                                          "+================+================+\n"
+                                          "|Reverb:         |NO              |\n"
+                                          "+================+================+\n"
+                                          "|Megabass:       |NO              |\n"
+                                          "+================+================+\n"
+                                          "|Surround:       |NO              |\n"
+                                          "+================+================+\n"
+                                          "|Channels:       |Stereo          |\n"
+                                          "+================+================+\n"
+                                          "|Master Volume:  |128             |\n"
+                                          "+================+================+\n");
 
     settings.table_style = 2;
     EXPECT_EQ(printed(show_advanced_table), "/---------------+---------------\\\n"
@@ -141,15 +131,15 @@ TEST_F(settings_tables, PrintedWhateverTheVerbosity) {
     settings.verbosity_level = 0;
     EXPECT_EQ(printed(show_config_table), CONFIG_DEFAULT_CLASSIC);
     std::string advanced = printed(show_advanced_table);
-    ASSERT_EQ(lines_of(advanced).size(), 19u);
-    EXPECT_EQ(lines_of(advanced)[17], "|Verbosity      |0              |");
+    ASSERT_EQ(text_lines(advanced).size(), 19u);
+    EXPECT_EQ(text_lines(advanced)[17], "|Verbosity      |0              |");
 }
 
 TEST_F(settings_tables, UnknownStyleKeepsTheClassicFrame) {
     settings.table_style = 5;
     EXPECT_EQ(printed(show_config_table), CONFIG_DEFAULT_CLASSIC);
     std::string advanced = printed(show_advanced_table);
-    std::vector<std::string> lines = lines_of(advanced);
+    std::vector<std::string> lines = text_lines(advanced);
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines.front(), "+---------------+---------------+");
     EXPECT_EQ(lines[15], "|Appareance     |boxed          |");
@@ -160,7 +150,7 @@ TEST_F(settings_tables, UnknownStyleKeepsTheClassicFrame) {
 struct value_case {
     const char *name;
     std::function<void()> change;
-    void (*show)(const char *);
+    void (*show)();
     int row;
     const char *line;
 };
@@ -243,9 +233,8 @@ TEST_F(settings_tables, ValueTexts) {
 // shows each of its words' texts when the field holds the word's value.
 TEST_F(settings_tables, EverySettingRowIsShown) {
     for (setting_table_id table : {SETTINGS_SOUND_TABLE, SETTINGS_ADVANCED_TABLE}) {
-        void (*show)(const char *) =
-            table == SETTINGS_SOUND_TABLE ? show_config_table : show_advanced_table;
-        EXPECT_EQ(lines_of(printed(show)).size(),
+        void (*show)() = table == SETTINGS_SOUND_TABLE ? show_config_table : show_advanced_table;
+        EXPECT_EQ(text_lines(printed(show)).size(),
                   1 + 2 * static_cast<size_t>(setting_table_rows(table)));
         for (int32_t index = 0; index < setting_table_rows(table); ++index) {
             const setting_row &row = *setting_table_row(table, index);
@@ -281,7 +270,7 @@ TEST_F(settings_tables, EffectRowsFollowTheirOwnBits) {
     };
     for (const effect_case &c : cases) {
         settings.effect_flags = c.flags;
-        std::vector<std::string> lines = lines_of(printed(show_config_table));
+        std::vector<std::string> lines = text_lines(printed(show_config_table));
         ASSERT_EQ(lines.size(), 17u);
         EXPECT_EQ(value_of(lines[5]), c.noise_reduction) << c.flags;
         EXPECT_EQ(value_of(lines[7]), c.reverb) << c.flags;
@@ -297,7 +286,7 @@ void set_every_field(int32_t value) {
 
 // Every line as wide as the frame, rules where rules belong, and the inner bar in place.
 void expect_intact_frame(const std::string &text, size_t rows, size_t cell_width) {
-    std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> lines = text_lines(text);
     ASSERT_EQ(lines.size(), 2 * rows + 1);
     for (size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i].size(), 2 * cell_width + 1) << "line " << i << ": " << lines[i];
@@ -402,8 +391,7 @@ TEST_F(settings_tables, ExtremeValuesKeepTheFrame) {
 }
 
 TEST_F(settings_tables, CellsOutsideTheTablesAreEmpty) {
-    // No print is running: the fillers must not touch table_values for these cells.
-    table_values = nullptr;
+    // No print is running: the fillers must not read the values for these cells.
     struct cell {
         int32_t table_id, row, column;
     } cells[] = {
@@ -416,36 +404,9 @@ TEST_F(settings_tables, CellsOutsideTheTablesAreEmpty) {
     };
     for (const cell &c : cells) {
         char text[TABLE_CELL_TEXT_SIZE] = "stale";
-        fill_table_cell(c.table_id, c.row, c.column, text);
+        fill_table_cell(c.table_id, nullptr, c.row, c.column, text);
         EXPECT_STREQ(text, "") << c.table_id << " " << c.row << " " << c.column;
     }
-}
-
-TEST_F(settings_tables, SetadvancedShowsTheTableThenAsks) {
-    captured_output got = run_with_input("70\n\n\n\n\n\nbig\nboxed\n3\n",
-                                         [] { cmd_setadvanced("ignored argument"); });
-    EXPECT_EQ(got.out, std::string(ADVANCED_DEFAULT_CLASSIC) +
-                           "Reverb Depth [0-100]? "
-                           "Reverb Delay in ms. [40-200]? "
-                           "Bass Amount [0-100]? "
-                           "Bass Range in Hz. [10-100]? "
-                           "Surround Depth [0-100]? "
-                           "Surround Delay in ms. [5-40]? "
-                           "local endianness [little-endian, big-endian]? "
-                           "appareance [classic, strong, boxed]? "
-                           "verbosity level? ");
-    EXPECT_EQ(got.err, "");
-    EXPECT_EQ(settings.reverb_depth, 70);
-    EXPECT_EQ(settings.little_endian, 0);
-    EXPECT_EQ(settings.table_style, 2);
-    EXPECT_EQ(settings.verbosity_level, 3);
-
-    // The new values show in the next table.
-    std::vector<std::string> lines = lines_of(printed(show_advanced_table));
-    ASSERT_EQ(lines.size(), 19u);
-    EXPECT_EQ(lines[0], "/---------------+---------------\\");
-    EXPECT_EQ(lines[1], "|Reverb Depth   |70             |");
-    EXPECT_EQ(lines[13], "|Endianness     |big-endian     |");
 }
 
 } // namespace

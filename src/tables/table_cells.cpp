@@ -6,11 +6,9 @@
 #include "tables/settings_tables.h"
 #include "tables/table_printer.h"
 
-char **table_values = nullptr;
-
 namespace {
 
-using cell_filler = void (*)(int32_t row, int32_t column, char *text);
+using cell_filler = void (*)(table_row_texts values, int32_t row, int32_t column, char *text);
 
 struct table_entry {
     int32_t table_id;
@@ -30,10 +28,11 @@ void copy_cell_text(char *text, const char *source) {
     std::snprintf(text, TABLE_CELL_TEXT_SIZE, "%s", source);
 }
 
-void fill_table_cell(int32_t table_id, int32_t row, int32_t column, char *text) {
+void fill_table_cell(int32_t table_id, const void *context, int32_t row, int32_t column,
+                     char *text) {
     for (const table_entry *entry = CELL_FILLERS; entry->fill != nullptr; ++entry) {
         if (entry->table_id == table_id) {
-            entry->fill(row, column, text);
+            entry->fill(static_cast<table_row_texts>(context), row, column, text);
             return;
         }
     }

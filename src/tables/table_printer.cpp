@@ -79,7 +79,7 @@ void print_cell_line(const text_table &table, const char *set, int32_t row, char
     print_indent(table);
     for (int32_t column = 0; column < table.column_count; ++column) {
         std::putc(set[VERTICAL], stream);
-        table.cell_text_fn(table.table_id, row, column, text);
+        table.cell_text_fn(table.table_id, table.cell_context, row, column, text);
         print_cell(table, text);
     }
     std::putc(set[VERTICAL], stream);
@@ -102,6 +102,7 @@ int table_setup(text_table *table, int32_t table_id, int32_t row_count, int32_t 
     table->indent = indent;
     table->title = nullptr;
     table->cell_text_fn = nullptr;
+    table->cell_context = nullptr;
     table->border_style = 0;
     table->table_stream = stdout;
     return TABLE_OK;
@@ -124,10 +125,11 @@ int table_set_style(text_table *table, uint32_t style) {
     return TABLE_OK;
 }
 
-int table_set_cell_text(text_table *table, table_cell_text_callback callback) {
+int table_set_cell_text(text_table *table, table_cell_text_callback callback, const void *context) {
     if (table == nullptr)
         return TABLE_NONE;
     table->cell_text_fn = callback;
+    table->cell_context = context;
     return TABLE_OK;
 }
 

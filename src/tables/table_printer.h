@@ -28,9 +28,10 @@ inline constexpr char border_sets[TABLE_BORDER_STYLE_COUNT * TABLE_BORDER_SET_SI
 
 /// Writes the NUL-terminated text (at most 127 chars) of cell (row, column) of table
 /// table_id into text, a TABLE_CELL_TEXT_SIZE buffer owned by table_print. The same buffer
-/// serves every cell of one print and is not cleared between cells.
-using table_cell_text_callback = void (*)(int32_t table_id, int32_t row, int32_t column,
-                                          char *text);
+/// serves every cell of one print and is not cleared between cells. context is the
+/// table's cell_context: whatever the table's owner prepared for this print.
+using table_cell_text_callback = void (*)(int32_t table_id, const void *context, int32_t row,
+                                          int32_t column, char *text);
 
 /// What table_print draws. Fill it with table_setup and the table_set_* functions.
 struct text_table {
@@ -42,6 +43,7 @@ struct text_table {
     int32_t indent;                        // spaces before every line, >= 0
     const char *title;                     // null for no title box; not owned
     table_cell_text_callback cell_text_fn; // null until set
+    const void *cell_context;              // handed to cell_text_fn; not owned
     uint32_t border_style;                 // index into border_sets: 0, 1 or 2
     FILE *table_stream;                    // where table_print writes
 };
@@ -61,9 +63,9 @@ int table_set_title(text_table *table, const char *text);
 /// leaving table unchanged, for a style above 2; else TABLE_OK.
 int table_set_style(text_table *table, uint32_t style);
 
-/// Stores the cell text callback (null accepted). Returns TABLE_NONE for a null table,
-/// else TABLE_OK.
-int table_set_cell_text(text_table *table, table_cell_text_callback callback);
+/// Stores the cell text callback (null accepted) and the context it is handed (not a copy;
+/// null accepted). Returns TABLE_NONE for a null table, else TABLE_OK.
+int table_set_cell_text(text_table *table, table_cell_text_callback callback, const void *context);
 
 /// Stores the output stream. Returns TABLE_NONE for a null table; TABLE_BAD_ARGUMENT,
 /// leaving table unchanged, for a null stream; else TABLE_OK.

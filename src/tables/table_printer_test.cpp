@@ -31,7 +31,7 @@ constexpr cell_grid grids[] = {
     {narrow_cells, 3},
 };
 
-void grid_cell_text(int32_t table_id, int32_t row, int32_t column, char *text) {
+void grid_cell_text(int32_t table_id, const void *, int32_t row, int32_t column, char *text) {
     const cell_grid &grid = grids[table_id];
     std::snprintf(text, TABLE_CELL_TEXT_SIZE, "%s", grid.cells[row * grid.column_count + column]);
 }
@@ -72,8 +72,8 @@ bool same_table(const text_table &a, const text_table &b) {
     return a.table_id == b.table_id && a.row_count == b.row_count &&
            a.column_count == b.column_count && a.cell_width == b.cell_width &&
            a.right_align == b.right_align && a.indent == b.indent && a.title == b.title &&
-           a.cell_text_fn == b.cell_text_fn && a.border_style == b.border_style &&
-           a.table_stream == b.table_stream;
+           a.cell_text_fn == b.cell_text_fn && a.cell_context == b.cell_context &&
+           a.border_style == b.border_style && a.table_stream == b.table_stream;
 }
 
 // A descriptor with a value in every field that table_setup would not store.
@@ -88,6 +88,7 @@ text_table filled_table() {
     table.indent = 4;
     table.title = title;
     table.cell_text_fn = grid_cell_text;
+    table.cell_context = grids;
     table.border_style = 2;
     table.table_stream = stderr;
     return table;
@@ -204,7 +205,7 @@ TEST(TablePrinterLayout, PrintsTheFramedGrid) {
                   TABLE_OK);
         ASSERT_EQ(table_set_title(&table, test.title), TABLE_OK);
         ASSERT_EQ(table_set_style(&table, test.style), TABLE_OK);
-        ASSERT_EQ(table_set_cell_text(&table, grid_cell_text), TABLE_OK);
+        ASSERT_EQ(table_set_cell_text(&table, grid_cell_text, nullptr), TABLE_OK);
         printed output = print_to_text(table);
         EXPECT_EQ(output.result, TABLE_OK);
         EXPECT_EQ(output.text, test.expected);
@@ -222,10 +223,13 @@ struct cell_call {
 
 std::vector<cell_call> recorded_calls;
 std::vector<const char *> recorded_buffers;
+std::vector<const void *> recorded_contexts;
 FILE *recorded_stream = nullptr;
 
-void recording_cell_text(int32_t table_id, int32_t row, int32_t column, char *text) {
+void recording_cell_text(int32_t table_id, const void *context, int32_t row, int32_t column,
+                         char *text) {
     recorded_calls.push_back({table_id, row, column, std::ftell(recorded_stream)});
+    recorded_contexts.push_back(context);
     recorded_buffers.push_back(text);
     std::snprintf(text, TABLE_CELL_TEXT_SIZE, "%d%d", static_cast<int>(row),
                   static_cast<int>(column));
@@ -234,11 +238,13 @@ void recording_cell_text(int32_t table_id, int32_t row, int32_t column, char *te
 TEST(TablePrinterCallback, CalledOncePerCellInOrderJustBeforeItsCell) {
     recorded_calls.clear();
     recorded_buffers.clear();
+    recorded_contexts.clear();
     memory_stream output;
     recorded_stream = output.stream;
     text_table table{};
+    const int owner_data = 7;
     ASSERT_EQ(table_setup(&table, 42, 2, 3, 3, 0, 0), TABLE_OK);
-    ASSERT_EQ(table_set_cell_text(&table, recording_cell_text), TABLE_OK);
+    ASSERT_EQ(table_set_cell_text(&table, recording_cell_text, &owner_data), TABLE_OK);
     ASSERT_EQ(table_set_output(&table, output.stream), TABLE_OK);
     EXPECT_EQ(table_print(table), TABLE_OK);
     recorded_stream = nullptr;
@@ -254,10 +260,12 @@ TEST(TablePrinterCallback, CalledOncePerCellInOrderJustBeforeItsCell) {
         {42, 1, 0, 34}, {42, 1, 1, 37}, {42, 1, 2, 40},
     };
     EXPECT_EQ(recorded_calls, expected);
+    // Every call gets the context the table's owner set.
+    EXPECT_EQ(recorded_contexts, std::vector<const void *>(expected.size(), &owner_data));
 }
 
 // Writes a text for the first column only, so the other cells show what the buffer held.
-void first_column_cell_text(int32_t, int32_t row, int32_t column, char *text) {
+void first_column_cell_text(int32_t, const void *, int32_t row, int32_t column, char *text) {
     recorded_buffers.push_back(text);
     if (column == 0)
         std::snprintf(text, TABLE_CELL_TEXT_SIZE, "%s", row == 0 ? "one" : "two");
@@ -267,7 +275,7 @@ TEST(TablePrinterCallback, SharesOneBufferNotClearedBetweenCells) {
     recorded_buffers.clear();
     text_table table{};
     ASSERT_EQ(table_setup(&table, 0, 2, 2, 5, 0, 0), TABLE_OK);
-    ASSERT_EQ(table_set_cell_text(&table, first_column_cell_text), TABLE_OK);
+    ASSERT_EQ(table_set_cell_text(&table, first_column_cell_text, nullptr), TABLE_OK);
     printed output = print_to_text(table);
     EXPECT_EQ(output.result, TABLE_OK);
     EXPECT_EQ(output.text, "+----+----+\n"
@@ -301,6 +309,7 @@ TEST(TablePrinterSetup, StoresNumbersAndResetsTheRest) {
         EXPECT_EQ(table.right_align, test.right_align);
         EXPECT_EQ(table.title, nullptr);
         EXPECT_EQ(table.cell_text_fn, nullptr);
+        EXPECT_EQ(table.cell_context, nullptr);
         EXPECT_EQ(table.border_style, 0u);
         EXPECT_EQ(table.table_stream, stdout);
     }
@@ -335,7 +344,7 @@ TEST(TablePrinterSetters, NullTableGivesNone) {
     EXPECT_EQ(table_setup(nullptr, 1, 1, 1, 2, 0, 0), TABLE_NONE);
     EXPECT_EQ(table_set_title(nullptr, "title"), TABLE_NONE);
     EXPECT_EQ(table_set_style(nullptr, 1), TABLE_NONE);
-    EXPECT_EQ(table_set_cell_text(nullptr, grid_cell_text), TABLE_NONE);
+    EXPECT_EQ(table_set_cell_text(nullptr, grid_cell_text, nullptr), TABLE_NONE);
     EXPECT_EQ(table_set_output(nullptr, stderr), TABLE_NONE);
 }
 
@@ -368,10 +377,13 @@ TEST(TablePrinterSetters, StyleAboveTwoIsRejected) {
 
 TEST(TablePrinterSetters, CellTextAcceptsNull) {
     text_table table = filled_table();
-    EXPECT_EQ(table_set_cell_text(&table, nullptr), TABLE_OK);
+    EXPECT_EQ(table_set_cell_text(&table, nullptr, nullptr), TABLE_OK);
     EXPECT_EQ(table.cell_text_fn, nullptr);
-    EXPECT_EQ(table_set_cell_text(&table, recording_cell_text), TABLE_OK);
+    EXPECT_EQ(table.cell_context, nullptr);
+    const int owner_data = 7;
+    EXPECT_EQ(table_set_cell_text(&table, recording_cell_text, &owner_data), TABLE_OK);
     EXPECT_EQ(table.cell_text_fn, recording_cell_text);
+    EXPECT_EQ(table.cell_context, &owner_data);
 }
 
 TEST(TablePrinterSetters, OutputRejectsNullStream) {
@@ -384,7 +396,7 @@ TEST(TablePrinterSetters, OutputRejectsNullStream) {
 
 int counted_calls = 0;
 
-void counting_cell_text(int32_t, int32_t, int32_t, char *text) {
+void counting_cell_text(int32_t, const void *, int32_t, int32_t, char *text) {
     ++counted_calls;
     text[0] = '\0';
 }
@@ -407,7 +419,7 @@ TEST(TablePrinterPrint, RejectsIncompleteTableAndPrintsNothing) {
         text_table table{};
         ASSERT_EQ(table_setup(&table, 0, 2, 2, 4, 0, 0), TABLE_OK);
         ASSERT_EQ(table_set_title(&table, "Title"), TABLE_OK);
-        ASSERT_EQ(table_set_cell_text(&table, counting_cell_text), TABLE_OK);
+        ASSERT_EQ(table_set_cell_text(&table, counting_cell_text, nullptr), TABLE_OK);
         ASSERT_EQ(table_set_output(&table, output.stream), TABLE_OK);
         test.spoil(table);
         EXPECT_EQ(table_print(table), TABLE_BAD_ARGUMENT);

@@ -1,0 +1,32 @@
+#include "shell/module_commands.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console/log.h"
+#include "playback/module_loader.h"
+#include "playback/pattern_display.h"
+#include "tables/info_table.h"
+
+void open_command(const char *argument) {
+    if (argument == nullptr || argument[0] == '\0') {
+        std::fputs("usage: open <file>\n", stderr);
+        return;
+    }
+    if (open_module(argument)) {
+        show_info_table();
+        return;
+    }
+    // Every other failure was reported by the loader, which names the file; a refusal the
+    // command line reports at its end, which the shell has not.
+    if (module_load_refused())
+        log_error("\"%s\": %s\n", argument, module_load_failure());
+}
+
+void cmd_display(const char *argument) {
+    int32_t first = -1;
+    int32_t last = -1;
+    if (argument != nullptr && argument[0] != '\0')
+        parse_channel_range(argument, first, last);
+    start_pattern_display(first, last);
+}
