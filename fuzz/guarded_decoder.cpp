@@ -30,8 +30,9 @@ extern "C" ModPlugFile *__wrap_ModPlug_Load(const void *data, int size) {
     mprotect(base + span, page, PROT_NONE);
     unsigned char *copy = base + span - length - DECODER_READ_SLACK; // the slack stays zero
     std::memcpy(copy, data, length);
-    // The decoder keeps nothing that points into the data once the load returns, as the
-    // program frees its buffer right after the load too.
+    // The decoder copies what it needs and keeps nothing that points into the data once
+    // the load returns, so the copy can go at once; the program's own bytes, which it
+    // keeps for reloads, stay untouched.
     ModPlugFile *file = __real_ModPlug_Load(copy, size);
     munmap(mapping, span + page);
     return file;
