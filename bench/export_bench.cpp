@@ -23,6 +23,7 @@
 #include "export/wave_export.h"
 #include "module_writer.h"
 #include "playback/audio_output.h"
+#include "playback/engine_modplug.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
@@ -81,32 +82,52 @@ void load_fixture() {
 void bare_loop(int bits, int chunk) {
     sample_bits = bits;
     apply_decoder_settings();
-    ModPlug_SeekOrder(loaded_module, 0);
+    ModPlug_SeekOrder(modplug_file(loaded_module), 0);
     int fd = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     static char buffer[65536];
     int got;
-    while ((got = ModPlug_Read(loaded_module, buffer, chunk)) > 0)
+    while ((got = ModPlug_Read(modplug_file(loaded_module), buffer, chunk)) > 0)
         write_all(fd, buffer, static_cast<size_t>(got));
     close(fd);
 }
 
-void run_wav() { export_wav(output_file.c_str()); }
-void run_aiff24() { export_aiff(output_file.c_str(), 24); }
-void run_raw() { export_raw_pcm(output_file.c_str(), 0); }
+void run_wav() {
+    export_wav(output_file.c_str());
+}
+void run_aiff24() {
+    export_aiff(output_file.c_str(), 24);
+}
+void run_raw() {
+    export_raw_pcm(output_file.c_str(), 0);
+}
 void run_compressed(int kind) {
     export_compressed(output_file.c_str(), *export_format_of_kind(kind));
 }
-void run_flac() { run_compressed(EXPORT_FLAC); }
-void run_flac24() { run_compressed(EXPORT_FLAC24); }
-void run_vorbis() { run_compressed(EXPORT_VORBIS); }
-void run_opus() { run_compressed(EXPORT_OPUS); }
-void run_mp3() { run_compressed(EXPORT_MP3); }
+void run_flac() {
+    run_compressed(EXPORT_FLAC);
+}
+void run_flac24() {
+    run_compressed(EXPORT_FLAC24);
+}
+void run_vorbis() {
+    run_compressed(EXPORT_VORBIS);
+}
+void run_opus() {
+    run_compressed(EXPORT_OPUS);
+}
+void run_mp3() {
+    run_compressed(EXPORT_MP3);
+}
 void run_wav_fade() {
     set_fade_seconds(10);
     export_wav(output_file.c_str());
 }
-void run_bound16() { bare_loop(16, 20000); }
-void run_bound32() { bare_loop(32, 65536); }
+void run_bound16() {
+    bare_loop(16, 20000);
+}
+void run_bound32() {
+    bare_loop(32, 65536);
+}
 
 struct measurement {
     double seconds;
@@ -166,8 +187,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     load_fixture();
-    std::printf("fixture: %u channels, %d s of music\n", ModPlug_NumChannels(loaded_module),
-                ModPlug_GetLength(loaded_module) / 1000);
+    std::printf("fixture: %u channels, %d s of music\n",
+                ModPlug_NumChannels(modplug_file(loaded_module)),
+                ModPlug_GetLength(modplug_file(loaded_module)) / 1000);
     unload_module();
 
     constexpr int WAVE_JOB = 2; // the row the compressed formats are measured against

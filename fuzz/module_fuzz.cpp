@@ -22,6 +22,7 @@
 #include "export/song_text.h"
 #include "fuzz_support.h"
 #include "playback/audio_output.h"
+#include "playback/engine_modplug.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
@@ -89,18 +90,18 @@ std::unique_ptr<unsigned char[]> chunk;
 
 void decode_chunks(uint32_t side) {
     for (uint32_t i = 0; i < CHUNKS_EACH_SIDE; ++i) {
-        int got = ModPlug_Read(loaded_module, chunk.get(), MIX_BUFFER_SIZE);
+        int got = ModPlug_Read(modplug_file(loaded_module), chunk.get(), MIX_BUFFER_SIZE);
         require(got <= MIX_BUFFER_SIZE);
         feature(F_CHUNK_SIZE, side << 8 | i << 4 | magnitude(got > 0 ? got : 0));
         if (got <= 0)
             break;
         feature(F_LOUDNESS, side << 8 | i << 4 | loudness(chunk.get(), got));
         // What the status line shows after every chunk.
-        int order = ModPlug_GetCurrentOrder(loaded_module);
-        ModPlug_GetCurrentPattern(loaded_module);
-        int row = ModPlug_GetCurrentRow(loaded_module);
-        int tempo = ModPlug_GetCurrentTempo(loaded_module);
-        int speed = ModPlug_GetCurrentSpeed(loaded_module);
+        int order = ModPlug_GetCurrentOrder(modplug_file(loaded_module));
+        ModPlug_GetCurrentPattern(modplug_file(loaded_module));
+        int row = ModPlug_GetCurrentRow(modplug_file(loaded_module));
+        int tempo = ModPlug_GetCurrentTempo(modplug_file(loaded_module));
+        int speed = ModPlug_GetCurrentSpeed(modplug_file(loaded_module));
         feature(F_POSITION, magnitude(static_cast<uint32_t>(order)) << 8 |
                                 magnitude(static_cast<uint32_t>(row)));
         feature(F_TEMPO, magnitude(static_cast<uint32_t>(tempo)) << 8 |
@@ -124,7 +125,7 @@ unsigned read_row(const ModPlugNote *cells, unsigned row, unsigned channels) {
 // shows at the last row.
 unsigned read_pattern(int pattern, unsigned channels) {
     unsigned rows = 0;
-    const ModPlugNote *cells = ModPlug_GetPattern(loaded_module, pattern, &rows);
+    const ModPlugNote *cells = ModPlug_GetPattern(modplug_file(loaded_module), pattern, &rows);
     if (cells == nullptr || rows == 0)
         return 0;
     feature(F_PATTERN_ROWS, magnitude(rows));
@@ -156,18 +157,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (module_path == nullptr)
         return 0; // refused: the decoder does not take it
 
-    const unsigned channels = ModPlug_NumChannels(loaded_module);
-    unsigned patterns = ModPlug_NumPatterns(loaded_module);
-    const int type = ModPlug_GetModuleType(loaded_module);
+    const unsigned channels = ModPlug_NumChannels(modplug_file(loaded_module));
+    unsigned patterns = ModPlug_NumPatterns(modplug_file(loaded_module));
+    const int type = ModPlug_GetModuleType(modplug_file(loaded_module));
     feature(F_TYPE_CHANNELS, static_cast<uint32_t>(type) * 256 + (channels & 0xFF));
-    feature(F_SAMPLES, magnitude(ModPlug_NumSamples(loaded_module)));
-    feature(F_INSTRUMENTS, magnitude(ModPlug_NumInstruments(loaded_module)));
+    feature(F_SAMPLES, magnitude(ModPlug_NumSamples(modplug_file(loaded_module))));
+    feature(F_INSTRUMENTS, magnitude(ModPlug_NumInstruments(modplug_file(loaded_module))));
     feature(F_ORDERS, magnitude(patterns));
-    feature(F_LENGTH, magnitude(static_cast<uint32_t>(ModPlug_GetLength(loaded_module))));
+    feature(F_LENGTH,
+            magnitude(static_cast<uint32_t>(ModPlug_GetLength(modplug_file(loaded_module)))));
 
     list_sample_names(null_fd);
     list_instrument_names(null_fd);
-    if (const char *message = ModPlug_GetMessage(loaded_module)) {
+    if (const char *message = ModPlug_GetMessage(modplug_file(loaded_module))) {
         const size_t length = std::strlen(message);
         feature(F_MESSAGE, magnitude(length));
         page_text(message, static_cast<int32_t>(length));
@@ -178,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(nlohmann::json::accept(description));
 
     decode_chunks(0);
-    ModPlug_SeekOrder(loaded_module, data[size - 1]);
+    ModPlug_SeekOrder(modplug_file(loaded_module), data[size - 1]);
     decode_chunks(1);
 
     if (patterns > MAX_PATTERNS_READ)
@@ -187,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (unsigned pattern = 0; pattern <= patterns; ++pattern)
         sum += read_pattern(static_cast<int>(pattern), channels);
     // The pattern the display would show now.
-    sum += read_pattern(ModPlug_GetCurrentPattern(loaded_module), channels);
+    sum += read_pattern(ModPlug_GetCurrentPattern(modplug_file(loaded_module)), channels);
     cell_sink = sum;
 
     unload_module();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "playback/decoder_settings.h"
+#include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/setting_table.h"
@@ -81,8 +82,7 @@ ao_device *open_live_device(int driver, ao_sample_format *format) {
 
 void apply_master_volume() {
     const setting_row &volume = setting_table[SETTING_VOLUME];
-    ModPlug_SetMasterVolume(loaded_module,
-                            static_cast<unsigned>(setting_clamp(volume, settings.master_volume)));
+    module_set_volume(static_cast<unsigned>(setting_clamp(volume, settings.master_volume)));
 }
 
 void update_decoder_settings() {
@@ -137,7 +137,7 @@ void close_audio_output() {
 void play_chunk() {
     if (!audio_active)
         return;
-    int rendered = ModPlug_Read(loaded_module, mix_buffer, MIX_BUFFER_SIZE);
+    int rendered = module_read(mix_buffer, MIX_BUFFER_SIZE);
     if (rendered > 0) {
         // Always the whole buffer; the tail of a short last chunk would still hold the
         // previous chunk's sound, so it is silenced.

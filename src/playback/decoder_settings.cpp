@@ -1,7 +1,5 @@
 #include "playback/decoder_settings.h"
 
-#include <libmodplug/modplug.h>
-
 #include "playback/audio_output.h"
 #include "settings/render_options.h"
 #include "settings/setting_table.h"
@@ -12,9 +10,8 @@ int32_t render_rate = 0;
 
 namespace {
 
-// libmodplug's MAX_CHANNELS: every voice a song can hold, the pattern channels and the
-// notes that new note actions leave sounding.
-constexpr int DECODER_VOICES = 128;
+// What a resampling mode the settings file damaged becomes: SPLINE, the default.
+constexpr int32_t FALLBACK_RESAMPLING = 2;
 
 // Keeps a setting from a damaged file inside the range the dialogue accepts, so the
 // decoder only ever sees values the program itself could have set.
@@ -44,26 +41,17 @@ void push_decoder_settings() {
 }
 
 void push_decoder_settings(decoder_format format) {
-    ModPlug_Settings decoder;
-    // The record has no value for the stereo separation: it keeps what the decoder has.
-    ModPlug_GetSettings(&decoder);
-    // Left alone, the decoder mixes only its 32 loudest voices, cutting notes short in
-    // songs that hold more.
-    decoder.mMaxMixChannels = DECODER_VOICES;
-    decoder.mFlags = settings.effect_flags & 31;
-    decoder.mChannels = format.channels;
-    decoder.mBits = format.bits;
-    decoder.mFrequency = format.rate;
-    decoder.mResamplingMode =
-        setting_accepts(setting_table[SETTING_RESAMPLING], settings.resampling_mode)
-            ? settings.resampling_mode
-            : MODPLUG_RESAMPLE_SPLINE;
-    decoder.mReverbDepth = clamped(SETTING_REVERB_DEPTH);
-    decoder.mReverbDelay = clamped(SETTING_REVERB_DELAY);
-    decoder.mBassAmount = clamped(SETTING_BASS_AMOUNT);
-    decoder.mBassRange = clamped(SETTING_BASS_RANGE);
-    decoder.mSurroundDepth = clamped(SETTING_SURROUND_DEPTH);
-    decoder.mSurroundDelay = clamped(SETTING_SURROUND_DELAY);
-    decoder.mLoopCount = format.loops;
-    ModPlug_SetSettings(&decoder);
+    decoder_render render{};
+    render.format = format;
+    render.effect_flags = settings.effect_flags;
+    render.resampling = setting_accepts(setting_table[SETTING_RESAMPLING], settings.resampling_mode)
+                            ? settings.resampling_mode
+                            : FALLBACK_RESAMPLING;
+    render.reverb_depth = clamped(SETTING_REVERB_DEPTH);
+    render.reverb_delay = clamped(SETTING_REVERB_DELAY);
+    render.bass_amount = clamped(SETTING_BASS_AMOUNT);
+    render.bass_range = clamped(SETTING_BASS_RANGE);
+    render.surround_depth = clamped(SETTING_SURROUND_DEPTH);
+    render.surround_delay = clamped(SETTING_SURROUND_DELAY);
+    current_decoder->configure(render);
 }

@@ -5,14 +5,7 @@
 
 #include <cstdint>
 
-/// The decoder's output format, and the loop count it was loaded with.
-struct decoder_format {
-    int32_t rate;
-    int32_t channels;
-    int32_t bits;
-    int32_t loops;
-    bool operator==(const decoder_format &) const = default;
-};
+#include "playback/decoder.h"
 
 /// The format the loaded module renders in; set by every successful decode of a file.
 extern decoder_format loaded_format;
@@ -34,9 +27,8 @@ extern int32_t render_rate;
 /// ask for.
 decoder_format wanted_decoder_format();
 
-/// Hands settings and sample_bits to the decoder, every value inside the range the
-/// program itself offers, and has it mix every voice a song holds (128, not its default
-/// 32). The format and the voice count apply to modules loaded from now on.
+/// Hands settings and sample_bits to the current decoder, every value inside the range
+/// the program itself offers. The format applies to modules loaded from now on.
 void push_decoder_settings();
 
 /// The same with format in place of the one the settings ask for.

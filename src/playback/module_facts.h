@@ -1,10 +1,12 @@
 #pragma once
 // What the layers above ask of the loaded module: its texts, counts and length, and
-// rendering it chunk by chunk. Each function is one operation of the decoder, so that
-// nothing above playback/ talks to the decoder library itself. Every one needs a loaded
-// module.
+// rendering it chunk by chunk. Each function is one operation of the current decoder
+// engine on the loaded module, so that nothing above playback/ talks to an engine itself.
+// Every one needs a loaded module.
 
 #include <cstdint>
+
+#include "playback/decoder.h"
 
 /// The song's name as stored in the file; may be null.
 const char *module_name();
@@ -20,7 +22,8 @@ void module_message_use_line_feeds();
 /// The decoder's format value: one bit set names the file's format (see module_type_text).
 int32_t module_type();
 
-/// The decoder's estimate of the song's length in milliseconds, rounded to whole seconds.
+/// The decoder's length of the song in milliseconds (libmodplug: an estimate, rounded to
+/// whole seconds).
 int32_t module_length_ms();
 
 /// The number of channels, of samples and of instruments.
@@ -48,3 +51,18 @@ void module_seek(int order);
 
 /// The order position the decoder is playing now.
 int module_current_order();
+
+/// The pattern, row and tempo the decoder is playing now.
+int module_current_pattern();
+int module_current_row();
+int module_current_tempo();
+
+/// The rows of pattern, or -1 when the decoder has no cells for it.
+int module_pattern_rows(int pattern);
+
+/// The cell at row and channel (counting from 0) of pattern, which has that row; channel
+/// below module_channel_count.
+decoder_cell module_pattern_cell(int pattern, int row, int channel);
+
+/// Sets the master volume, 1..768 with 128 the decoder's own level.
+void module_set_volume(unsigned int volume);

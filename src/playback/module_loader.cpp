@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "playback/decoder.h"
 #include "playback/decoder_settings.h"
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
@@ -137,23 +137,17 @@ unsigned char *read_module_file(const char *path, size_t &size) {
 }
 
 // The decoder's module for data, in the format pushed last; null when the decoder
-// refuses the data or runs out of memory (its allocations throw). The decoder's random
-// variation (IT instruments) draws from the C library's rand(): every module starts from
-// the seed a fresh process has, so the same song renders alike whatever came before.
-ModPlugFile *decode(const unsigned char *data, size_t size) {
-    std::srand(1);
-    try {
-        return ModPlug_Load(data, static_cast<int>(size));
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+// refuses the data or runs out of memory.
+decoder_module *decode(const unsigned char *data, size_t size) {
+    return current_decoder->load(data, size);
 }
 
-// Every decoder load, also one that fails, sets the output format of every module, the
-// loaded one too. A load of nothing fails at once, after taking the format back.
+// Makes format the one of the loaded module again, on a decoder that keeps one format for
+// all its modules (where each module keeps its own, the next load takes it anyway).
 void restore_decoder_format(decoder_format format) {
     push_decoder_settings(format);
-    decode(nullptr, 0);
+    if (current_decoder->apply_format != nullptr)
+        current_decoder->apply_format();
 }
 
 } // namespace
@@ -169,7 +163,7 @@ void load_module() {
         return;
     }
     push_decoder_settings();
-    ModPlugFile *module = decode(bytes, size);
+    decoder_module *module = decode(bytes, size);
     if (module == nullptr) {
         std::free(bytes);
         record_failure(0, REFUSED_TEXT);
@@ -199,9 +193,9 @@ int open_module(const char *path) {
 
 namespace {
 
-// The decoder resets its mixer's effect state (reverb, bass, surround) only at a load in
-// a format other than the last one's: a load of nothing in another format, then the real
-// one, clears what an earlier render left there.
+// A decoder with one mixer for all its modules resets its effect state (reverb, bass,
+// surround) only when its format changes: applying another format, then the real one,
+// clears what an earlier render left there.
 void clear_mixer_state(decoder_format format) {
     decoder_format other = format;
     other.rate = format.rate == DEFAULT_SAMPLE_RATE ? DEFAULT_SAMPLE_RATE / 2 : DEFAULT_SAMPLE_RATE;
@@ -212,14 +206,14 @@ void clear_mixer_state(decoder_format format) {
 // reporting that memory ran out, with the old module and its format in place.
 int rebuild_module(decoder_format format, int order) {
     push_decoder_settings(format);
-    ModPlugFile *module = decode(kept_bytes, kept_size);
+    decoder_module *module = decode(kept_bytes, kept_size);
     if (module == nullptr) {
         // The bytes were a module a moment ago: only memory can be missing.
         report_out_of_memory();
         restore_decoder_format(loaded_format);
         return 0;
     }
-    ModPlug_Unload(loaded_module);
+    current_decoder->unload(loaded_module);
     loaded_module = module;
     loaded_format = format;
     module_seek(order);
@@ -247,7 +241,7 @@ int restart_module() {
 }
 
 int module_order_count() {
-    return static_cast<int>(ModPlug_NumPatterns(loaded_module));
+    return static_cast<int>(current_decoder->order_count(loaded_module));
 }
 
 void seek_module_order(int order) {
@@ -270,7 +264,7 @@ int module_reached_stop_order() {
 void unload_module() {
     if (module_path == nullptr)
         return;
-    ModPlug_Unload(loaded_module);
+    current_decoder->unload(loaded_module);
     forget_kept_bytes();
     sought_order = -1;
     release_path();

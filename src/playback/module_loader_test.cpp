@@ -7,6 +7,7 @@
 
 #include "console/text.h"
 #include "module_writer.h"
+#include "playback/engine_modplug.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
 #include "test_support.h"
@@ -59,7 +60,7 @@ TEST_F(loader_fixture, LoadsEachFormatAndTrimsTrailingBlanks) {
         EXPECT_EQ(got.err, "");
         ASSERT_NE(module_path, nullptr);
         EXPECT_STREQ(module_path, path.c_str());
-        EXPECT_STREQ(ModPlug_GetName(loaded_module), "Loader Test");
+        EXPECT_STREQ(ModPlug_GetName(modplug_file(loaded_module)), "Loader Test");
         unload_module();
         EXPECT_EQ(module_path, nullptr);
         EXPECT_EQ(module_path_owned, 0);

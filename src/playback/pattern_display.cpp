@@ -7,6 +7,7 @@
 #include "console/text.h"
 #include "playback/audio_output.h"
 #include "playback/key_poll.h"
+#include "playback/module_facts.h"
 #include "playback/module_state.h"
 #include "playback/play_loop.h"
 
@@ -23,20 +24,18 @@ char note_cell_text[4];
 
 // Prints one row's notes; 0 when the decoder has no cell data for the pattern.
 int print_row(int32_t pattern, int32_t row) {
-    unsigned rows = 0;
-    ModPlugNote *cells = ModPlug_GetPattern(loaded_module, pattern, &rows);
-    if (cells == nullptr)
+    int rows = module_pattern_rows(pattern);
+    if (rows < 0)
         return 0;
     // A row the pattern does not have would be read past its cells: show nothing.
-    if (row < 0 || static_cast<unsigned>(row) >= rows)
+    if (row < 0 || row >= rows)
         return 1;
-    int32_t channels = static_cast<int32_t>(ModPlug_NumChannels(loaded_module));
+    int32_t channels = static_cast<int32_t>(module_channel_count());
     if (last_channel > channels)
         return 1; // the module changed under the view: its cells are not there to read
-    const ModPlugNote *cell = cells + static_cast<int64_t>(row) * channels + (first_channel - 1);
     std::printf("%3d", row);
-    for (int32_t channel = first_channel; channel <= last_channel; ++channel, ++cell) {
-        note_cell_text_of(cell->Note, note_cell_text);
+    for (int32_t channel = first_channel; channel <= last_channel; ++channel) {
+        note_cell_text_of(module_pattern_cell(pattern, row, channel - 1).note, note_cell_text);
         std::printf(" %s", note_cell_text);
     }
     std::putchar('\n');
@@ -83,8 +82,7 @@ void parse_channel_range(const char *text, int32_t &first, int32_t &last) {
 }
 
 int start_pattern_display(int32_t first, int32_t last) {
-    int32_t channels =
-        module_path != nullptr ? static_cast<int32_t>(ModPlug_NumChannels(loaded_module)) : 0;
+    int32_t channels = module_path != nullptr ? static_cast<int32_t>(module_channel_count()) : 0;
     first_channel = first >= 1 && first <= channels ? first : 1;
     last_channel = last >= 1 && last <= channels ? last : channels;
     if (first_channel > last_channel)
@@ -118,8 +116,8 @@ void pattern_row_loop() {
         exit_if_signalled();
         if (key_pressed() != 0)
             break;
-        int32_t pattern = ModPlug_GetCurrentPattern(loaded_module);
-        int32_t row = ModPlug_GetCurrentRow(loaded_module);
+        int32_t pattern = module_current_pattern();
+        int32_t row = module_current_row();
         if (pattern != previous_pattern) {
             std::fputs("\n\n\n\n", stdout);
             if (++pattern_changes == HEADER_REPEAT) {

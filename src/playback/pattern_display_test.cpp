@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "module_writer.h"
+#include "playback/engine_modplug.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
@@ -94,7 +95,7 @@ TEST(PatternDisplayTest, ModuleWithoutChannelsShowsNoCells) {
     module_path_owned = 0;
     load_module();
     ASSERT_NE(module_path, nullptr);
-    ASSERT_EQ(ModPlug_NumChannels(loaded_module), 0u);
+    ASSERT_EQ(ModPlug_NumChannels(modplug_file(loaded_module)), 0u);
     driver_name = "null";
     captured_output got = run_with_input("", [] { start_pattern_display(-1, -1); });
     driver_name = nullptr;

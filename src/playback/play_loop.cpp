@@ -9,6 +9,7 @@
 #include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
 #include "playback/key_poll.h"
+#include "playback/module_facts.h"
 #include "playback/module_state.h"
 
 namespace {
@@ -38,9 +39,8 @@ int start_playback() {
 void print_status_line(int bytes_per_sample) {
     unsigned long long seconds = elapsed_seconds(bytes_per_sample);
     log_info("{%llu:%02llu}  ord: %d - pat: %d - row: %d - tempo: %d     \r", seconds / 60,
-             seconds % 60, ModPlug_GetCurrentOrder(loaded_module),
-             ModPlug_GetCurrentPattern(loaded_module), ModPlug_GetCurrentRow(loaded_module),
-             ModPlug_GetCurrentTempo(loaded_module));
+             seconds % 60, module_current_order(), module_current_pattern(), module_current_row(),
+             module_current_tempo());
     std::fflush(stdout);
 }
 
@@ -123,6 +123,6 @@ int play_with_callback(void (*loop)()) {
 }
 
 void show_position() {
-    log_info("Order: %d - Pattern: %d - Row: %d\n", ModPlug_GetCurrentOrder(loaded_module),
-             ModPlug_GetCurrentPattern(loaded_module), ModPlug_GetCurrentRow(loaded_module));
+    log_info("Order: %d - Pattern: %d - Row: %d\n", module_current_order(),
+             module_current_pattern(), module_current_row());
 }
