@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A file of 56 bytes is taken as it stands.
     require(std::memcmp(&settings, record, sizeof record) == 0);
 
-    show_config_table(nullptr);
-    show_advanced_table(nullptr);
+    show_config_table();
+    show_advanced_table();
     show_info_table();
 
     const int bits_choices[] = {0, 16, 32, 8};
