@@ -8,6 +8,7 @@
 
 #include "module_writer.h"
 #include "playback/engine_modplug.h"
+#include "playback/engine_openmpt.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/settings.h"
@@ -19,11 +20,13 @@ TEST(DecoderEngines, TableEndsWithSentinelAndFindsEachByName) {
     int rows = 0;
     for (const decoder_ops *const *engine = decoder_engines; *engine != nullptr; ++engine, ++rows)
         EXPECT_EQ(find_decoder_engine((*engine)->name), *engine);
-    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(rows, 2);
     EXPECT_EQ(decoder_engines[0], &modplug_decoder);
+    EXPECT_EQ(decoder_engines[1], &openmpt_decoder);
     EXPECT_EQ(current_decoder, &modplug_decoder);
     EXPECT_EQ(find_decoder_engine("modplug"), &modplug_decoder);
-    for (const char *unknown : {"", "ModPlug", "openmpt", "modplug "})
+    EXPECT_EQ(find_decoder_engine("openmpt"), &openmpt_decoder);
+    for (const char *unknown : {"", "ModPlug", "OpenMPT", "modplug ", "libopenmpt"})
         EXPECT_EQ(find_decoder_engine(unknown), nullptr) << unknown;
 }
 

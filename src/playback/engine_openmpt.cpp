@@ -1,0 +1,368 @@
+#include "playback/engine_openmpt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a module of this engine holds besides the library's own: its settings, and the
+// texts the program may write into or keep pointers to.
+struct openmpt_state {
+    openmpt_module *module = nullptr;
+    decoder_render render{};
+    unsigned int volume = 128;
+    std::string title;
+    std::string message;
+    bool has_message = false;
+    // Rendered samples not yet handed out, from pending_at on.
+    std::vector<char> pending;
+    size_t pending_at = 0;
+};
+
+// The settings modules loaded from now on take, and the modules alive, which take the
+// mixer's settings at once.
+decoder_render configured{{44100, 2, 16, 0}, 2, 0, 0, 0, 0, 0, 0, 0};
+std::vector<openmpt_state *> live_modules;
+
+openmpt_state *state_of(decoder_module *module) {
+    return reinterpret_cast<openmpt_state *>(module);
+}
+
+openmpt_module *handle_of(decoder_module *module) {
+    return state_of(module)->module;
+}
+
+// The library's strings are its own allocations, freed through it.
+std::string metadata(openmpt_module *module, const char *key) {
+    const char *text = openmpt_module_get_metadata(module, key);
+    std::string copy = text != nullptr ? text : "";
+    openmpt_free_string(text);
+    return copy;
+}
+
+void configure(const decoder_render &render) {
+    configured = render;
+    for (openmpt_state *state : live_modules) {
+        state->render.resampling = render.resampling;
+        openmpt_apply_mixer(state->module, render.resampling, state->volume);
+    }
+}
+
+// Loads log nothing: the program reports a refused file itself.
+decoder_module *load(const unsigned char *data, size_t size) {
+    openmpt_state *state = new (std::nothrow) openmpt_state;
+    if (state == nullptr)
+        return nullptr;
+    state->module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                       openmpt_error_func_ignore, nullptr, nullptr,
+                                                       nullptr, nullptr);
+    if (state->module == nullptr) {
+        delete state;
+        return nullptr;
+    }
+    state->render = configured;
+    openmpt_module_set_repeat_count(state->module, configured.format.loops);
+    openmpt_apply_mixer(state->module, configured.resampling, state->volume);
+    state->title = metadata(state->module, "title");
+    // The program's messages end their lines in CR, as the formats store them.
+    state->message = metadata(state->module, "message_raw");
+    state->has_message = !state->message.empty();
+    std::replace(state->message.begin(), state->message.end(), '\n', '\r');
+    try {
+        live_modules.push_back(state);
+    } catch (const std::bad_alloc &) {
+        openmpt_module_destroy(state->module);
+        delete state;
+        return nullptr;
+    }
+    return reinterpret_cast<decoder_module *>(state);
+}
+
+void unload(decoder_module *module) {
+    openmpt_state *state = state_of(module);
+    live_modules.erase(std::remove(live_modules.begin(), live_modules.end(), state),
+                       live_modules.end());
+    openmpt_module_destroy(state->module);
+    delete state;
+}
+
+// The library ramps volume changes over a span that depends on where its reads begin: it
+// is always asked for whole blocks of this many frames, so a song renders to the same
+// samples whatever sizes the program reads in (playing, exporting, a reference render).
+constexpr size_t BLOCK_FRAMES = 1024;
+
+// Renders the next block into the module's pending samples; false at the song's end.
+bool render_block(openmpt_state *state) {
+    const decoder_format &format = state->render.format;
+    size_t channels = static_cast<size_t>(format.channels);
+    size_t got = 0;
+    if (format.bits != 32) {
+        state->pending.resize(BLOCK_FRAMES * channels * sizeof(int16_t));
+        auto *samples = reinterpret_cast<int16_t *>(state->pending.data());
+        got = channels == 1
+                  ? openmpt_module_read_mono(state->module, format.rate, BLOCK_FRAMES, samples)
+                  : openmpt_module_read_interleaved_stereo(state->module, format.rate, BLOCK_FRAMES,
+                                                           samples);
+        state->pending.resize(got * channels * sizeof(int16_t));
+    } else {
+        float floats[BLOCK_FRAMES * 2];
+        got = channels == 1
+                  ? openmpt_module_read_float_mono(state->module, format.rate, BLOCK_FRAMES, floats)
+                  : openmpt_module_read_interleaved_float_stereo(state->module, format.rate,
+                                                                 BLOCK_FRAMES, floats);
+        state->pending.resize(got * channels * sizeof(int32_t));
+        auto *samples = reinterpret_cast<int32_t *>(state->pending.data());
+        for (size_t i = 0; i < got * channels; ++i)
+            samples[i] = openmpt_float_to_int32(floats[i]);
+    }
+    state->pending_at = 0;
+    return got > 0;
+}
+
+int read_pcm(decoder_module *module, void *buffer, int size) {
+    openmpt_state *state = state_of(module);
+    const decoder_format &format = state->render.format;
+    size_t frame_bytes = static_cast<size_t>(format.channels) * (format.bits == 32 ? 4 : 2);
+    size_t wanted = static_cast<size_t>(std::max(size, 0)) / frame_bytes * frame_bytes;
+    size_t done = 0;
+    while (done < wanted) {
+        if (state->pending_at == state->pending.size() && !render_block(state))
+            break;
+        size_t step = std::min(wanted - done, state->pending.size() - state->pending_at);
+        std::memcpy(static_cast<char *>(buffer) + done, state->pending.data() + state->pending_at,
+                    step);
+        state->pending_at += step;
+        done += step;
+    }
+    return static_cast<int>(done);
+}
+
+void set_volume(decoder_module *module, unsigned int volume) {
+    openmpt_state *state = state_of(module);
+    state->volume = volume;
+    openmpt_apply_mixer(state->module, state->render.resampling, volume);
+}
+
+void seek_order(decoder_module *module, int order) {
+    openmpt_state *state = state_of(module);
+    openmpt_module_set_position_order_row(state->module, order, 0);
+    state->pending.clear();
+    state->pending_at = 0;
+}
+
+int current_order(decoder_module *module) {
+    return openmpt_module_get_current_order(handle_of(module));
+}
+
+int current_pattern(decoder_module *module) {
+    return openmpt_module_get_current_pattern(handle_of(module));
+}
+
+int current_row(decoder_module *module) {
+    return openmpt_module_get_current_row(handle_of(module));
+}
+
+int current_tempo(decoder_module *module) {
+#if OPENMPT_API_VERSION >= 0x00070000
+    return static_cast<int>(openmpt_module_get_current_tempo2(handle_of(module)));
+#else
+    return openmpt_module_get_current_tempo(handle_of(module));
+#endif
+}
+
+const char *name_text(decoder_module *module) {
+    return state_of(module)->title.c_str();
+}
+
+char *message(decoder_module *module) {
+    openmpt_state *state = state_of(module);
+    return state->has_message ? state->message.data() : nullptr;
+}
+
+// The library names formats by their file extension; the program knows them by
+// libmodplug's type bits.
+struct type_row {
+    const char *name;
+    int32_t bit;
+};
+constexpr type_row TYPE_BITS[] = {
+    {"mod", 0x01},
+    {"s3m", 0x02},
+    {"xm", 0x04},
+    {"med", 0x08},
+    {"mtm", 0x10},
+    {"it", 0x20},
+    {"mptm", 0x20},
+    {"669", 0x40},
+    {"ult", 0x80},
+    {"stm", 0x100},
+    {"far", 0x200},
+    {"amf", 0x800},
+    {"ams", 0x1000},
+    {"dsm", 0x2000},
+    {"mdl", 0x4000},
+    {"okt", 0x8000},
+    {"dmf", 0x20000},
+    {"ptm", 0x40000},
+    {"dbm", 0x80000},
+    {"mt2", 0x100000},
+    {"psm", 0x400000},
+    {"j2b", 0x800000},
+    {"umx", static_cast<int32_t>(0x80000000u)},
+    {nullptr, 0},
+};
+
+int32_t type(decoder_module *module) {
+    std::string name = metadata(handle_of(module), "type");
+    for (const type_row *row = TYPE_BITS; row->name != nullptr; ++row)
+        if (name == row->name)
+            return row->bit;
+    return 0;
+}
+
+// The library's duration is exact: the time the song plays until it ends or repeats.
+int32_t length_ms(decoder_module *module) {
+    double seconds = openmpt_module_get_duration_seconds(handle_of(module));
+    return static_cast<int32_t>(std::lround(seconds * 1000.0));
+}
+
+unsigned int channel_count(decoder_module *module) {
+    return static_cast<unsigned>(openmpt_module_get_num_channels(handle_of(module)));
+}
+
+unsigned int sample_count(decoder_module *module) {
+    return static_cast<unsigned>(openmpt_module_get_num_samples(handle_of(module)));
+}
+
+unsigned int instrument_count(decoder_module *module) {
+    return static_cast<unsigned>(openmpt_module_get_num_instruments(handle_of(module)));
+}
+
+unsigned int order_count(decoder_module *module) {
+    return static_cast<unsigned>(openmpt_module_get_num_orders(handle_of(module)));
+}
+
+unsigned int stored_pattern_count(decoder_module *module) {
+    return static_cast<unsigned>(openmpt_module_get_num_patterns(handle_of(module)));
+}
+
+unsigned int copy_name(const char *name, char *destination) {
+    size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (length != 0)
+        std::memcpy(destination, name, length);
+    destination[length] = '\0';
+    openmpt_free_string(name);
+    return static_cast<unsigned>(length);
+}
+
+// The library counts from 0, the program from 1.
+unsigned int sample_name(decoder_module *module, unsigned int number, char *destination) {
+    return copy_name(
+        openmpt_module_get_sample_name(handle_of(module), static_cast<int32_t>(number) - 1),
+        destination);
+}
+
+unsigned int instrument_name(decoder_module *module, unsigned int number, char *destination) {
+    return copy_name(
+        openmpt_module_get_instrument_name(handle_of(module), static_cast<int32_t>(number) - 1),
+        destination);
+}
+
+// The library answers 0 rows for a pattern the file does not hold.
+int pattern_rows(decoder_module *module, int pattern) {
+    int32_t rows = openmpt_module_get_pattern_num_rows(handle_of(module), pattern);
+    return rows > 0 ? rows : -1;
+}
+
+// The library's notes, volume commands and first 32 effects are numbered as libmodplug's.
+decoder_cell pattern_cell(decoder_module *module, int pattern, int row, int channel) {
+    openmpt_module *handle = handle_of(module);
+    auto command = [&](int which) {
+        return openmpt_module_get_pattern_row_channel_command(handle, pattern, row, channel, which);
+    };
+    return {
+        command(OPENMPT_MODULE_COMMAND_NOTE),         command(OPENMPT_MODULE_COMMAND_INSTRUMENT),
+        command(OPENMPT_MODULE_COMMAND_VOLUMEEFFECT), command(OPENMPT_MODULE_COMMAND_EFFECT),
+        command(OPENMPT_MODULE_COMMAND_VOLUME),       command(OPENMPT_MODULE_COMMAND_PARAMETER)};
+}
+
+} // namespace
+
+int32_t openmpt_gain_millibel(unsigned int volume) {
+    return static_cast<int32_t>(std::lround(2000.0 * std::log10(std::max(volume, 1u) / 128.0)));
+}
+
+int32_t openmpt_filter_length(int32_t resampling) {
+    constexpr int32_t LENGTHS[] = {1, 2, 4, 8};
+    return LENGTHS[std::clamp(resampling, 0, 3)];
+}
+
+void openmpt_apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume) {
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                    openmpt_filter_length(resampling));
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
+                                    openmpt_gain_millibel(volume));
+    openmpt_module_ctl_set_integer(module, "dither", 0);
+}
+
+int32_t openmpt_float_to_int32(float sample) {
+    double scaled = std::nearbyint(static_cast<double>(sample) * 2147483648.0);
+    if (scaled >= 2147483647.0)
+        return INT32_MAX;
+    if (scaled <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(scaled);
+}
+
+const char *openmpt_version_text() {
+    static std::string version;
+    if (version.empty()) {
+        const char *text = openmpt_get_string("library_version");
+        version = text != nullptr ? text : "";
+        openmpt_free_string(text);
+    }
+    return version.c_str();
+}
+
+const decoder_ops openmpt_decoder = {
+    .name = "openmpt",
+    .configure = configure,
+    .load = load,
+    .unload = unload,
+    .apply_format = nullptr,
+    .read = read_pcm,
+    .set_volume = set_volume,
+    .seek_order = seek_order,
+    .current_order = current_order,
+    .current_pattern = current_pattern,
+    .current_row = current_row,
+    .current_tempo = current_tempo,
+    .name_text = name_text,
+    .message = message,
+    .type = type,
+    .length_ms = length_ms,
+    .channel_count = channel_count,
+    .sample_count = sample_count,
+    .instrument_count = instrument_count,
+    .order_count = order_count,
+    .stored_pattern_count = stored_pattern_count,
+    .sample_name = sample_name,
+    .instrument_name = instrument_name,
+    .pattern_rows = pattern_rows,
+    .pattern_cell = pattern_cell,
+    .seek_ms = nullptr,
+    .subsong_count = nullptr,
+    .select_subsong = nullptr,
+    .mute_channel = nullptr,
+    .mute_instrument = nullptr,
+    .channel_meter = nullptr,
+};
+
+openmpt_module *openmpt_handle(decoder_module *module) {
+    return handle_of(module);
+}

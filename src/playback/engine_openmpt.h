@@ -1,0 +1,31 @@
+#pragma once
+// The libopenmpt engine: the accurate decoder the user may choose, and the only place
+// that calls libopenmpt.
+
+#include <cstdint>
+
+#include <libopenmpt/libopenmpt.h>
+
+#include "playback/decoder.h"
+
+/// libopenmpt's operations. Each module keeps its own format and mixer settings: a load
+/// takes those configured last, and configure's resampling reaches loaded modules too.
+extern const decoder_ops openmpt_decoder;
+
+/// The libopenmpt module behind module, which this engine built: for tests and tools
+/// that judge the engine by the library itself.
+openmpt_module *openmpt_handle(decoder_module *module);
+
+/// The mixer settings every module of the engine gets: master gain in millibel for
+/// volume (1..768, 128 the library's own level), interpolation filter taps for
+/// resampling (0..3), stereo separation and dither, so that renders repeat.
+int32_t openmpt_gain_millibel(unsigned int volume);
+int32_t openmpt_filter_length(int32_t resampling);
+void openmpt_apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume);
+
+/// A float sample (full scale at magnitude 1) as a 32-bit integer sample, rounded and
+/// kept inside the integer range.
+int32_t openmpt_float_to_int32(float sample);
+
+/// libopenmpt's version, as "0.6.9".
+const char *openmpt_version_text();
