@@ -12,6 +12,7 @@
 #include "console/text.h"
 #include "export/export_formats.h"
 #include "playback/audio_output.h"
+#include "playback/decoder.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
 #include "settings/setting_table.h"
@@ -223,6 +224,16 @@ void option_surround(char sign, const char *) {
     set_effect(sign, SETTING_SURROUND);
 }
 
+// Before any module is loaded: the engine builds every module of the run.
+void option_engine(char, const char *argument) {
+    if (const decoder_ops *engine = find_decoder_engine(argument)) {
+        current_decoder = engine;
+        return;
+    }
+    log_error("-E takes an engine (%s), not \"%s\"\n", decoder_engine_names().c_str(), argument);
+    option_refused = true;
+}
+
 struct option_entry {
     char letter;
     int plus_allowed; ///< 1 when the option also exists with '+'
@@ -268,6 +279,7 @@ constexpr option_entry OPTION_TABLE[] = {
     {'j', 0, 0, option_describe},
     {'l', 0, 1, option_loops},
     {'F', 0, 1, option_fade},
+    {'E', 0, 1, option_engine},
     {'\0', 0, 0, nullptr},
 };
 

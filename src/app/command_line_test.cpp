@@ -9,6 +9,7 @@
 
 #include "app/long_options.h"
 #include "playback/audio_output.h"
+#include "playback/decoder.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
 #include "settings/setting_table.h"
@@ -310,12 +311,46 @@ TEST(CommandLineTest, LongOptionsAndTheEndOfOptions) {
 // Every long option stands for an option the command line has.
 TEST(CommandLineTest, EveryLongOptionIsRead) {
     for (const long_option *row = long_option_table; row->name != nullptr; ++row) {
-        std::string word = std::string("--") + row->name + (row->takes_argument ? "=1" : "");
+        // Each argument one its option takes.
+        const char *argument = row->short_letter == 'E' ? "=modplug" : "=1";
+        std::string word = std::string("--") + row->name + (row->takes_argument ? argument : "");
         SCOPED_TRACE(word);
         parsed p = parse({"song.mod", word});
         EXPECT_NE(p.result, COMMAND_LINE_REFUSED);
         EXPECT_EQ(p.err, "");
     }
+}
+
+// The engine builds every module of the run; a name it does not know ends the run with
+// the list of names.
+TEST(CommandLineTest, EngineIsChosenByName) {
+    struct engine_case {
+        std::vector<std::string> words;
+        int result;
+        const char *engine;
+        const char *err;
+    } cases[] = {
+        {{"-E", "openmpt", "song.it"}, COMMAND_LINE_DONE, "openmpt", ""},
+        {{"--engine", "openmpt"}, COMMAND_LINE_DONE, "openmpt", ""},
+        {{"-E", "openmpt", "--engine=modplug"}, COMMAND_LINE_DONE, "modplug", ""},
+        {{"song.it", "-E", "OpenMPT"},
+         COMMAND_LINE_REFUSED,
+         "modplug",
+         ">>> ERROR: -E takes an engine (modplug, openmpt), not \"OpenMPT\"\n"},
+        {{"--engine="},
+         COMMAND_LINE_REFUSED,
+         "modplug",
+         ">>> ERROR: -E takes an engine (modplug, openmpt), not \"\"\n"},
+    };
+    for (const engine_case &c : cases) {
+        SCOPED_TRACE(joined(c.words));
+        current_decoder = decoder_engines[0];
+        parsed p = parse(c.words);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_STREQ(current_decoder->name, c.engine);
+        EXPECT_EQ(p.err, c.err);
+    }
+    current_decoder = decoder_engines[0];
 }
 
 // A batch job needs a module: without one the first batch option is named and the words

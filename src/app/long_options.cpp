@@ -7,6 +7,7 @@
 const long_option long_option_table[] = {
     {"help", 'h', 0},
     {"version", 'V', 0},
+    {"engine", 'E', 1},
     {nullptr, '\0', 0},
 };
 

@@ -16,6 +16,7 @@
 #include "console/standard_descriptors.h"
 #include "console/utf8_text.h"
 #include "export/song_text.h"
+#include "playback/decoder.h"
 #include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
@@ -87,6 +88,7 @@ int describe_loaded_module(const char *path, std::string &out) {
         description["samples"] = name_list(module_sample_count(), sample_list_name);
         description["instruments"] = name_list(module_instrument_count(), instrument_list_name);
         description["message"] = song_message();
+        description["engine"] = current_decoder->name;
         // Every text is valid UTF-8 already; replacing, not throwing, is only a safety net.
         out = description.dump(-1, ' ', false, json::error_handler_t::replace);
         out.push_back('\n');

@@ -136,9 +136,10 @@ TEST_F(ModuleJsonTest, DescribesEachFormatWithTheDecodersFacts) {
         for (auto it = got.begin(); it != got.end(); ++it)
             keys.push_back(it.key());
         std::sort(keys.begin(), keys.end());
-        EXPECT_EQ(keys, (std::vector<std::string>{"channels", "file", "format", "instruments",
-                                                  "length_ms", "message", "orders", "patterns",
-                                                  "samples", "title"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"channels", "engine", "file", "format",
+                                                  "instruments", "length_ms", "message", "orders",
+                                                  "patterns", "samples", "title"}));
+        EXPECT_EQ(got["engine"], "modplug");
         EXPECT_EQ(got["file"], "dir/song \xc3\xa9.mod");
         EXPECT_EQ(got.count("file_base64"), 0u) << "a UTF-8 path needs no bytes beside it";
         EXPECT_EQ(got["title"], c.title);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 /// One engine's module. Opaque: only the engine that built it looks inside.
 struct decoder_module;
@@ -44,6 +45,10 @@ struct decoder_cell {
 /// An engine. Every operation taking a module needs one this engine built.
 struct decoder_ops {
     const char *name; ///< what the user calls the engine
+    /// The library the engine calls and its version, as "libmodplug 0.8.9.0".
+    const char *(*library_version)();
+    /// The settings' EFFECT_* bits the engine's mixer has; others are left out of renders.
+    int32_t mixer_effects;
 
     /// Makes render the settings of modules loaded from now on. An engine whose mixer is
     /// shared by all its modules applies the mixer settings to the loaded one at once.
@@ -116,5 +121,12 @@ extern const decoder_ops *const decoder_engines[];
 /// The engine called name, or null.
 const decoder_ops *find_decoder_engine(const char *name);
 
-/// The engine the program renders with: chosen once, before any module is loaded.
+/// The engines' names in table order, as "modplug, openmpt".
+std::string decoder_engine_names();
+
+/// One line naming every engine with its library and version, the default marked.
+std::string decoder_engine_versions();
+
+/// The engine the program renders with: switched only through switch_module_engine
+/// while a module is loaded, as its modules are the engine's own.
 extern const decoder_ops *current_decoder;

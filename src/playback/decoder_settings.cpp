@@ -1,5 +1,6 @@
 #include "playback/decoder_settings.h"
 
+#include "console/log.h"
 #include "playback/audio_output.h"
 #include "settings/render_options.h"
 #include "settings/setting_table.h"
@@ -18,6 +19,28 @@ constexpr int32_t FALLBACK_RESAMPLING = 2;
 int clamped(setting_id id) {
     const setting_row &row = setting_table[id];
     return setting_clamp(row, settings.*row.field);
+}
+
+// The effects the engine's mixer lacks that were on at the last push: each is told about
+// once when it is turned on, not at every load of a playlist.
+int32_t missing_effects_told = 0;
+
+// Renders go on without an effect the engine lacks, but never silently.
+void warn_missing_effects(int32_t effect_flags) {
+    constexpr setting_id EFFECTS[] = {SETTING_NOISE_REDUCTION, SETTING_REVERB, SETTING_MEGABASS,
+                                      SETTING_SURROUND};
+    int32_t missing = 0;
+    for (setting_id id : EFFECTS) {
+        const setting_row &row = setting_table[id];
+        if ((effect_flags & row.effect_bit) == 0 ||
+            (current_decoder->mixer_effects & row.effect_bit) != 0)
+            continue;
+        missing |= row.effect_bit;
+        if ((missing_effects_told & row.effect_bit) == 0)
+            log_warning("%s is not available with the %s engine\n", row.command,
+                        current_decoder->name);
+    }
+    missing_effects_told = missing;
 }
 
 } // namespace
@@ -44,6 +67,7 @@ void push_decoder_settings(decoder_format format) {
     decoder_render render{};
     render.format = format;
     render.effect_flags = settings.effect_flags;
+    warn_missing_effects(render.effect_flags);
     render.resampling = setting_accepts(setting_table[SETTING_RESAMPLING], settings.resampling_mode)
                             ? settings.resampling_mode
                             : FALLBACK_RESAMPLING;

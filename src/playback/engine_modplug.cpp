@@ -161,10 +161,17 @@ decoder_cell pattern_cell(decoder_module *module, int pattern, int row, int chan
             cell.Effect, cell.Volume,     cell.Parameter};
 }
 
+// The library has no call that tells its version: the build records the one it found.
+const char *library_version() {
+    return "libmodplug " MARROWTIDE_MODPLUG_VERSION;
+}
+
 } // namespace
 
 const decoder_ops modplug_decoder = {
     .name = "modplug",
+    .library_version = library_version,
+    .mixer_effects = 31,
     .configure = configure,
     .load = load,
     .unload = unload,

@@ -323,7 +323,7 @@ const char *openmpt_version_text() {
     static std::string version;
     if (version.empty()) {
         const char *text = openmpt_get_string("library_version");
-        version = text != nullptr ? text : "";
+        version = std::string("libopenmpt ") + (text != nullptr ? text : "");
         openmpt_free_string(text);
     }
     return version.c_str();
@@ -331,6 +331,9 @@ const char *openmpt_version_text() {
 
 const decoder_ops openmpt_decoder = {
     .name = "openmpt",
+    .library_version = openmpt_version_text,
+    // Noise reduction, reverb, megabass and surround are libmodplug's own.
+    .mixer_effects = 0,
     .configure = configure,
     .load = load,
     .unload = unload,

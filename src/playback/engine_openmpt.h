@@ -27,5 +27,5 @@ void openmpt_apply_mixer(openmpt_module *module, int32_t resampling, unsigned in
 /// kept inside the integer range.
 int32_t openmpt_float_to_int32(float sample);
 
-/// libopenmpt's version, as "0.6.9".
+/// The library and its version, as "libopenmpt 0.6.9".
 const char *openmpt_version_text();

@@ -202,18 +202,18 @@ void clear_mixer_state(decoder_format format) {
     restore_decoder_format(other);
 }
 
-// Builds the module anew from the kept bytes in format, at order. Returns 1, or 0 after
-// reporting that memory ran out, with the old module and its format in place.
-int rebuild_module(decoder_format format, int order) {
+// Builds the module anew from the kept bytes in format, at order, with current_decoder,
+// the loaded module being previous's. Returns 1, or 0 with the old module, its engine and
+// its format in place.
+int build_module_again(decoder_format format, int order, const decoder_ops *previous) {
     push_decoder_settings(format);
     decoder_module *module = decode(kept_bytes, kept_size);
     if (module == nullptr) {
-        // The bytes were a module a moment ago: only memory can be missing.
-        report_out_of_memory();
+        current_decoder = previous;
         restore_decoder_format(loaded_format);
         return 0;
     }
-    current_decoder->unload(loaded_module);
+    previous->unload(loaded_module);
     loaded_module = module;
     loaded_format = format;
     module_seek(order);
@@ -221,7 +221,29 @@ int rebuild_module(decoder_format format, int order) {
     return 1;
 }
 
+// The same with the engine kept. Only memory can be missing: the bytes were a module of
+// this engine a moment ago.
+int rebuild_module(decoder_format format, int order) {
+    if (build_module_again(format, order, current_decoder))
+        return 1;
+    report_out_of_memory();
+    return 0;
+}
+
 } // namespace
+
+int switch_module_engine(const decoder_ops *engine) {
+    const decoder_ops *previous = current_decoder;
+    current_decoder = engine;
+    if (module_path == nullptr || engine == previous)
+        return 1;
+    decoder_format wanted = wanted_decoder_format();
+    // An engine with one mixer for all its modules starts from a cleared one, as at a
+    // fresh start.
+    if (engine->apply_format != nullptr)
+        clear_mixer_state(wanted);
+    return build_module_again(wanted, module_order(), previous);
+}
 
 int reload_module() {
     if (module_path == nullptr)

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "playback/decoder.h"
+
 /// Zeroed bytes the loader puts after a module's data before handing it to the decoder,
 /// whose readers of damaged S3M and XM headers read a little past the end they are given.
 inline constexpr size_t DECODER_READ_SLACK = 65536;
@@ -34,6 +36,12 @@ int reload_module();
 /// stays at its order. Returns 1; 0 when no module is loaded, or after reporting that
 /// memory ran out, with the old module and its format still in place.
 int restart_module();
+
+/// Makes engine the one modules are built with. A loaded module is built anew by it
+/// from the kept bytes, in the format the settings ask for and at the order module_order
+/// reported, the old one unloaded. Returns 1; 0 when engine refuses the bytes or memory
+/// runs out, with the old module and engine in place.
+int switch_module_engine(const decoder_ops *engine);
 
 /// The number of positions in the loaded module's order list: its orders are 0 up to
 /// one less. Needs a loaded module.

@@ -8,6 +8,7 @@
 #include "export/song_text.h"
 #include "library/directory_listing.h"
 #include "library/playlist_menu.h"
+#include "playback/decoder.h"
 #include "playback/module_loader.h"
 #include "playback/pattern_display.h"
 #include "playback/play_loop.h"
@@ -60,6 +61,7 @@ void run_play(const char *) {
 }
 void run_version(const char *) {
     print_version();
+    std::puts(decoder_engine_versions().c_str());
 }
 // 0: to the screen through the pager.
 void run_instruments(const char *) {
@@ -110,6 +112,7 @@ const command_entry command_table[] = {
     {"version", 0, run_version},
     {"loops", 0, cmd_loops},
     {"fadeout", 0, cmd_fadeout},
+    {"engine", 0, cmd_engine},
     {"savemessage", 1, cmd_savemessage},
     {nullptr, 0, nullptr},
 };
@@ -140,6 +143,7 @@ void show_help(const char *) {
                "\n"
                "More commands:\n"
                "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
-               "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n",
+               "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
+               "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n",
                stdout);
 }

@@ -1,7 +1,11 @@
 #include "shell/render_commands.h"
 
 #include <cstdio>
+#include <string>
 
+#include "playback/audio_output.h"
+#include "playback/decoder.h"
+#include "playback/module_loader.h"
 #include "settings/render_options.h"
 
 namespace {
@@ -32,4 +36,27 @@ void cmd_fadeout(const char *argument) {
         return;
     }
     set_fade_seconds(seconds);
+}
+
+void cmd_engine(const char *argument) {
+    if (missing(argument)) {
+        std::printf("engine: %s\n", current_decoder->name);
+        return;
+    }
+    std::string name = argument;
+    name.erase(name.find_last_not_of(" \t") + 1);
+    const decoder_ops *engine = find_decoder_engine(name.c_str());
+    if (engine == nullptr) {
+        std::fprintf(stderr, "usage: engine [<name>]: the engines are %s\n",
+                     decoder_engine_names().c_str());
+        return;
+    }
+    const decoder_ops *previous = current_decoder;
+    if (!switch_module_engine(engine)) {
+        std::fprintf(stderr, "the %s engine cannot load this module: the engine stays %s\n",
+                     engine->name, previous->name);
+        return;
+    }
+    // The new module starts at the engine's own level.
+    apply_master_volume();
 }

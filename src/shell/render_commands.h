@@ -12,3 +12,8 @@ void cmd_loops(const char *argument);
 /// negative becomes fade_seconds (at most MAX_FADE_SECONDS); any other text prints
 /// "usage: fadeout [<seconds>]\n" to standard error and changes nothing.
 void cmd_fadeout(const char *argument);
+
+/// engine [<name>]: without a name prints "engine: %s\n" with the engine in use; with an
+/// engine's name switches to it, the loaded module built anew by it at its order; any
+/// other name prints the engines' names to standard error and changes nothing.
+void cmd_engine(const char *argument);

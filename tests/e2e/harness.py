@@ -13,6 +13,26 @@ MAKE_MODULE = os.environ.get("MAKE_MODULE", "build/make_module")
 DEMO_TUNE = os.environ.get("DEMO_TUNE", "build/examples/demo.xm")
 
 
+def _engines_line():
+    """The line -V and version add: each engine's library and version, asked of the
+    libraries' own packaging and of libopenmpt itself, not of the program."""
+    import ctypes
+    modplug = subprocess.run(["pkg-config", "--modversion", "libmodplug"], capture_output=True,
+                             text=True, check=True).stdout.strip()
+    openmpt = ctypes.CDLL("libopenmpt.so.0")
+    openmpt.openmpt_get_string.restype = ctypes.c_void_p
+    openmpt.openmpt_get_string.argtypes = [ctypes.c_char_p]
+    openmpt.openmpt_free_string.argtypes = [ctypes.c_void_p]
+    text = openmpt.openmpt_get_string(b"library_version")
+    version = ctypes.string_at(text).decode()
+    openmpt.openmpt_free_string(text)
+    return (f"engines: modplug (libmodplug {modplug}, the default), "
+            f"openmpt (libopenmpt {version})\n")
+
+
+ENGINES_LINE = _engines_line()
+
+
 class Result:
     def __init__(self, status, out, err):
         self.status = status

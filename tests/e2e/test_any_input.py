@@ -12,8 +12,8 @@ import subprocess
 import time
 
 import terminal
-from harness import (BINARY, PAUSE_MENU, STATUS, Result, Workspace, check, check_equal, finish,
-                     long_tune)
+from harness import (BINARY, ENGINES_LINE, PAUSE_MENU, STATUS, Result, Workspace, check,
+                     check_equal, finish, long_tune)
 from pulse import PulseServer
 
 BINARY = os.path.abspath(BINARY)  # the runs below start in other directories
@@ -213,7 +213,8 @@ def test_settings_file_kinds(ws):
         make()
         try:
             r = ws.run("-V", timeout=10)
-            check_equal((r.status, r.out), (0, BANNER), f"{what} as the settings file: -V")
+            check_equal((r.status, r.out), (0, BANNER + ENGINES_LINE),
+                        f"{what} as the settings file: -V")
             r = ws.run("-q", stdin=b"config\n", timeout=10)
             check_equal(r.out, reference.out, f"{what} as the settings file: the defaults")
         except subprocess.TimeoutExpired:

@@ -14,7 +14,7 @@ from harness import BINARY, Workspace, check, check_equal, finish
 EXTENSION = "flac"
 
 KEYS = ["file", "title", "format", "length_ms", "channels", "patterns", "orders", "samples",
-        "instruments", "message"]
+        "instruments", "message", "engine"]
 
 # Module texts are UTF-8 where their bytes form it and ISO-8859-1 byte by byte elsewhere.
 codecs.register_error("module-latin-1",

@@ -5,7 +5,7 @@ import os
 import stat
 import struct
 
-from harness import Workspace, check, check_equal, finish
+from harness import ENGINES_LINE, Workspace, check, check_equal, finish
 
 USAGE = """Usage: {0} [<module file>] [<options>]
 
@@ -77,7 +77,7 @@ def test_help_and_version():
             r = ws.run(*words)
             check("Usage:" not in r.err, f"{words}: no usage text", r)
         r = ws.run("missing.mod", "-V", "-q")
-        check_equal((r.status, r.out, r.err), (0, VERSION, ""),
+        check_equal((r.status, r.out, r.err), (0, VERSION + ENGINES_LINE, ""),
                     "a module file followed by -V prints the version without loading")
 
 
@@ -119,7 +119,7 @@ def test_saved_settings_are_read_back():
         # A stored verbosity of 0 silences the banner of every later start.
         ws.run("-q", "-w")
         r = ws.run("-V")
-        check_equal(r.out, VERSION, "-V prints whatever the verbosity")
+        check_equal(r.out, VERSION + ENGINES_LINE, "-V prints whatever the verbosity")
         tune = ws.module("tune.mod", MOD_TUNE)
         r = ws.run(tune, "-O", "null")
         check_equal((r.status, r.out, r.err), (0, "Playing \n(any key to pause)\n\n", ""),
@@ -254,7 +254,7 @@ def test_long_options_and_batch_words():
         check_equal((r.status, r.out, r.err), (0, "", USAGE.format(ws_binary_name())),
                     "--help among other words: the usage text, nothing loaded")
         r = ws.run("missing.mod", "--version", "-w")
-        check_equal((r.status, r.out, r.err), (0, VERSION, ""), "--version acts as -V")
+        check_equal((r.status, r.out, r.err), (0, VERSION + ENGINES_LINE, ""), "--version acts as -V")
         check(not os.path.exists(ws.settings_file()), "--version stops before -w")
         for words, name in [(["--quiet", "-w"], "--quiet"), (["-w", "--vers"], "--vers"),
                             (["--colour=never", "-w"], "--colour")]:

@@ -11,7 +11,7 @@ import signal
 import time
 
 import terminal
-from harness import BINARY, Workspace, check, check_equal, finish
+from harness import BINARY, ENGINES_LINE, Workspace, check, check_equal, finish
 from screen import Screen
 
 VERSION = "Marrowtide B5.1, September 2006\n"
@@ -90,8 +90,9 @@ def test_editing_keys_and_history(ws):
         shown = term.expect(prompt)
         term.send_line("!!")
         again = term.expect(prompt)
-        check_equal((term.text()[:shown.start()].endswith(BANNER),
-                     term.text()[shown.end():again.start()].endswith("!!\n" + BANNER)),
+        check_equal((term.text()[:shown.start()].endswith(BANNER + ENGINES_LINE),
+                     term.text()[shown.end():again.start()].endswith("!!\n" + BANNER
+                                                                     + ENGINES_LINE)),
                     (True, True), "an edited recalled line runs and '!!' repeats it")
         term.send_line("quit")
         check_equal(term.wait(), 0, "quit ends the session")
@@ -241,7 +242,8 @@ def test_pipe_takes_the_keys_as_bytes(ws):
     lines = ["vers" + TAB, UP, "!!", "!", "version"]
     r = ws.run(stdin="".join(line + "\n" for line in lines).encode("latin-1"))
     prompt = f"marrowtide[{ws.root}]% "
-    check_equal(r.out, BANNER + SHELL_LINES + prompt * 4 + UP + "\n" + prompt + BANNER + prompt
+    check_equal(r.out, BANNER + SHELL_LINES + prompt * 4 + UP + "\n" + prompt + BANNER
+                + ENGINES_LINE + prompt
                 + "\n", "the prompts, the '!' line and the version, nothing else")
     check_equal(r.err, ">>> WARNING: vers: invalid command\nTry: `help'\n"
                 + (f">>> WARNING: {UP}: invalid command\nTry: `help'\n") * 2,
@@ -272,7 +274,7 @@ def test_stop_and_resume_under_a_shell(ws):
             check(not term.terminal_mode().canonical and not term.terminal_mode().echo,
                   f"stop {round}: after fg the editor has its modes back", term.terminal_mode())
             term.send(TAB + "\r")
-            term.expect(BANNER + prompt)
+            term.expect(BANNER + ENGINES_LINE + prompt)
             resumed = term.text()[term.text().rindex("SHELL$ fg"):]
             check_equal(resumed.count(prompt + "vers"), 1, f"stop {round}: drawn once")
         term.send_line("quit")
@@ -372,7 +374,7 @@ def test_user_configuration(ws):
     with term:
         term.expect(prompt)
         term.send_line("junk" + CTRL_U + "version")
-        term.expect(BANNER + prompt)
+        term.expect(BANNER + ENGINES_LINE + prompt)
         term.send_line("quit")
         check_equal(term.wait(), 0, "quit ends the session")
         check("ed-sequence-lead-in" not in term.text(), "no configuration is read",

@@ -4,7 +4,7 @@ help, the settings commands and their tables, the dialogue and the end of input.
 import os
 import struct
 
-from harness import Workspace, check, check_equal, finish
+from harness import ENGINES_LINE, Workspace, check, check_equal, finish
 
 BANNER = ("Marrowtide B5.1, September 2006\n"
           "compiled by root at Fri Oct 16 10:23:48 UTC 2026 on FreeBSD\n")
@@ -30,7 +30,8 @@ HELP = ("Commands available on interactive mode:\n"
         "\n"
         "More commands:\n"
         "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
-        "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n")
+        "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
+        "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n")
 
 CONFIG_DEFAULT = """+----------------+----------------+
 |Sampling Rate:  |44.100 kHz      |
@@ -275,7 +276,7 @@ def test_module_commands():
         check(parts[1].startswith("+---"), "open prints the information table", parts[1])
         check_equal(parts[2], ">>> Order: 0 - Pattern: 0 - Row: 0\n", "position at the start")
         check_equal(r.err, "usage: goto <order>\n", "goto -1 prints its usage")
-        check_equal(parts[7], BANNER, "version prints the version lines")
+        check_equal(parts[7], BANNER + ENGINES_LINE, "version prints the version lines")
         r, parts = session(ws, ["info", "open /no/such/file", "info"], args=(tune, "-i"))
         check(parts[1].startswith("+---"), "-i starts the shell with the module loaded")
         check_equal(r.err, '>>> ERROR: CAN\'T stat("/no/such/file"): No such file or directory\n'
