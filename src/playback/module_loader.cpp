@@ -234,15 +234,19 @@ int rebuild_module(decoder_format format, int order) {
 
 int switch_module_engine(const decoder_ops *engine) {
     const decoder_ops *previous = current_decoder;
-    current_decoder = engine;
-    if (module_path == nullptr || engine == previous)
+    if (module_path == nullptr || engine == previous) {
+        current_decoder = engine;
         return 1;
+    }
+    // Asked of the old engine, whose module this still is.
+    int order = module_order();
+    current_decoder = engine;
     decoder_format wanted = wanted_decoder_format();
     // An engine with one mixer for all its modules starts from a cleared one, as at a
     // fresh start.
     if (engine->apply_format != nullptr)
         clear_mixer_state(wanted);
-    return build_module_again(wanted, module_order(), previous);
+    return build_module_again(wanted, order, previous);
 }
 
 int reload_module() {
