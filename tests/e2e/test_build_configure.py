@@ -49,7 +49,9 @@ def test_libopenmpt_stand_in_is_refused():
               f"{version}: the message names it and the package to install", said)
     status, said = configure("0.8.9.0")
     check_equal(status, 0, "the real libmodplug's version configures")
-    check("openmpt" not in said, "and no word of libopenmpt", said)
+    # libopenmpt itself is a dependency of its own (the second engine): only the stand-in
+    # is refused.
+    check("stand-in" not in said, "and no word of the stand-in", said)
 
 
 test_libopenmpt_stand_in_is_refused()
