@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,16 +30,15 @@ module_description song(module_format format) {
     desc.name = "Engine Test";
     desc.channels = 2;
     desc.speed = 3;
-    mw_sample lead;
-    lead.name = "lead";
-    lead.data = make_wave(mw_wave::saw, 40, 8, 110);
-    lead.loop_length = static_cast<int>(lead.data.size());
-    desc.samples.push_back(lead);
-    mw_sample bass;
-    bass.name = "bass";
-    bass.data = make_wave(mw_wave::triangle, 64, 4, 90);
-    bass.loop_length = static_cast<int>(bass.data.size());
-    desc.samples.push_back(bass);
+    auto looped = [](const char *name, std::vector<int8_t> data) {
+        mw_sample sample;
+        sample.name = name;
+        sample.loop_length = static_cast<int>(data.size());
+        sample.data = std::move(data);
+        return sample;
+    };
+    desc.samples = {looped("lead", make_wave(mw_wave::saw, 40, 8, 110)),
+                    looped("bass", make_wave(mw_wave::triangle, 64, 4, 90))};
     if (format == module_format::xm || format == module_format::it)
         desc.instruments = {{"lead in", {0}}, {"bass in", {1}}};
     bool letters = format == module_format::s3m || format == module_format::it;

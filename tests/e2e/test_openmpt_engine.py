@@ -28,7 +28,7 @@ seq 0 0 4 1 D-4 F-4 A-4 D-5
 note 0 1 D-3 2 A08
 pattern 2 8
 seq 0 0 2 1 E-4 G-4 B-4 E-5
-note 7 1 --- 0 C00
+note 7 1 --- 0 B00
 order 0 1 2
 """
 
