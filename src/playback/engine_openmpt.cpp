@@ -44,11 +44,21 @@ std::string metadata(openmpt_module *module, const char *key) {
     return copy;
 }
 
+// Stereo separation 100 % and no dither: the library's own mix, the same at every render.
+void apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume) {
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                    openmpt_filter_length(resampling));
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
+                                    openmpt_gain_millibel(volume));
+    openmpt_module_ctl_set_integer(module, "dither", 0);
+}
+
 void configure(const decoder_render &render) {
     configured = render;
     for (openmpt_state *state : live_modules) {
         state->render.resampling = render.resampling;
-        openmpt_apply_mixer(state->module, render.resampling, state->volume);
+        apply_mixer(state->module, render.resampling, state->volume);
     }
 }
 
@@ -66,7 +76,7 @@ decoder_module *load(const unsigned char *data, size_t size) {
     }
     state->render = configured;
     openmpt_module_set_repeat_count(state->module, configured.format.loops);
-    openmpt_apply_mixer(state->module, configured.resampling, state->volume);
+    apply_mixer(state->module, configured.resampling, state->volume);
     state->title = metadata(state->module, "title");
     // The program's messages end their lines in CR, as the formats store them.
     state->message = metadata(state->module, "message_raw");
@@ -144,7 +154,7 @@ int read_pcm(decoder_module *module, void *buffer, int size) {
 void set_volume(decoder_module *module, unsigned int volume) {
     openmpt_state *state = state_of(module);
     state->volume = volume;
-    openmpt_apply_mixer(state->module, state->render.resampling, volume);
+    apply_mixer(state->module, state->render.resampling, volume);
 }
 
 void seek_order(decoder_module *module, int order) {
@@ -284,10 +294,16 @@ decoder_cell pattern_cell(decoder_module *module, int pattern, int row, int chan
     auto command = [&](int which) {
         return openmpt_module_get_pattern_row_channel_command(handle, pattern, row, channel, which);
     };
-    return {
-        command(OPENMPT_MODULE_COMMAND_NOTE),         command(OPENMPT_MODULE_COMMAND_INSTRUMENT),
-        command(OPENMPT_MODULE_COMMAND_VOLUMEEFFECT), command(OPENMPT_MODULE_COMMAND_EFFECT),
-        command(OPENMPT_MODULE_COMMAND_VOLUME),       command(OPENMPT_MODULE_COMMAND_PARAMETER)};
+    uint8_t note = command(OPENMPT_MODULE_COMMAND_NOTE);
+    // 251 and 252 carry a plugin's parameter (OpenMPT's own format), not a note.
+    if (note == 251 || note == 252)
+        note = 0;
+    return {note,
+            command(OPENMPT_MODULE_COMMAND_INSTRUMENT),
+            command(OPENMPT_MODULE_COMMAND_VOLUMEEFFECT),
+            command(OPENMPT_MODULE_COMMAND_EFFECT),
+            command(OPENMPT_MODULE_COMMAND_VOLUME),
+            command(OPENMPT_MODULE_COMMAND_PARAMETER)};
 }
 
 } // namespace
@@ -299,15 +315,6 @@ int32_t openmpt_gain_millibel(unsigned int volume) {
 int32_t openmpt_filter_length(int32_t resampling) {
     constexpr int32_t LENGTHS[] = {1, 2, 4, 8};
     return LENGTHS[std::clamp(resampling, 0, 3)];
-}
-
-void openmpt_apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume) {
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
-                                    openmpt_filter_length(resampling));
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
-                                    openmpt_gain_millibel(volume));
-    openmpt_module_ctl_set_integer(module, "dither", 0);
 }
 
 int32_t openmpt_float_to_int32(float sample) {

@@ -16,12 +16,10 @@ extern const decoder_ops openmpt_decoder;
 /// that judge the engine by the library itself.
 openmpt_module *openmpt_handle(decoder_module *module);
 
-/// The mixer settings every module of the engine gets: master gain in millibel for
-/// volume (1..768, 128 the library's own level), interpolation filter taps for
-/// resampling (0..3), stereo separation and dither, so that renders repeat.
+/// The library's master gain in millibel for volume (1..768, 128 the library's own level;
+/// 0 counts as 1), and its interpolation filter taps for resampling (0..3).
 int32_t openmpt_gain_millibel(unsigned int volume);
 int32_t openmpt_filter_length(int32_t resampling);
-void openmpt_apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume);
 
 /// A float sample (full scale at magnitude 1) as a 32-bit integer sample, rounded and
 /// kept inside the integer range.
