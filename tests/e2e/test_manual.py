@@ -21,7 +21,7 @@ COMMANDS = [
     "channels", "goto", "chdir", "cd", "quit", "exit", "info", "play", "position", "noise",
     "reverb", "megabass", "surround", "reset", "loadconfig", "saveconfig", "list", "ls",
     "message", "instruments", "samples", "export", "advanced", "setadvanced", "playlist",
-    "exec", "version", "loops", "fadeout", "savemessage",
+    "exec", "version", "loops", "fadeout", "engine", "savemessage",
 ]
 
 # What help does not list: the second names of commands, and help itself.
@@ -29,7 +29,7 @@ NOT_IN_HELP = {"load", "chdir", "exit", "?", "help"}
 
 # Options the program has beyond those its usage text names (the usage text is kept as
 # it always was).
-OPTIONS_BEYOND_USAGE = {"-h", "-j", "-l", "-F"}
+OPTIONS_BEYOND_USAGE = {"-h", "-j", "-l", "-F", "-E"}
 
 OPTION = re.compile(r"(?<![\w-])([-+][A-Za-z])(?![\w-])")
 
