@@ -89,6 +89,13 @@ int describe_loaded_module(const char *path, std::string &out) {
         description["instruments"] = name_list(module_instrument_count(), instrument_list_name);
         description["message"] = song_message();
         description["engine"] = current_decoder->name;
+        // Only where there is a choice: a module of one song has no list.
+        if (int subsongs = module_subsong_count(); subsongs > 1) {
+            json lengths = json::array();
+            for (int subsong = 0; subsong < subsongs; ++subsong)
+                lengths.push_back(module_subsong_length_ms(subsong));
+            description["subsongs"] = lengths;
+        }
         // Every text is valid UTF-8 already; replacing, not throwing, is only a safety net.
         out = description.dump(-1, ' ', false, json::error_handler_t::replace);
         out.push_back('\n');

@@ -108,6 +108,8 @@ struct decoder_ops {
     /// The number of subsongs, and choosing one (from 0); 1 when it was chosen.
     int (*subsong_count)(decoder_module *module);
     int (*select_subsong)(decoder_module *module, int subsong);
+    /// The length of subsong (from 0, below subsong_count) in milliseconds.
+    int32_t (*subsong_length_ms)(decoder_module *module, int subsong);
     /// Mutes (muted 1) or unmutes a channel or an instrument, from 0; 1 when done.
     int (*mute_channel)(decoder_module *module, int channel, int muted);
     int (*mute_instrument)(decoder_module *module, int instrument, int muted);

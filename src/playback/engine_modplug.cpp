@@ -199,6 +199,7 @@ const decoder_ops modplug_decoder = {
     .seek_ms = nullptr,
     .subsong_count = nullptr,
     .select_subsong = nullptr,
+    .subsong_length_ms = nullptr,
     .mute_channel = nullptr,
     .mute_instrument = nullptr,
     .channel_meter = nullptr,

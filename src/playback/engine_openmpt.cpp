@@ -18,6 +18,8 @@ struct openmpt_state {
     std::string title;
     std::string message;
     bool has_message = false;
+    // The length of each subsong, measured at load, where the module has more than one.
+    std::vector<int32_t> subsong_ms;
     // Rendered samples not yet handed out, from pending_at on.
     std::vector<char> pending;
     size_t pending_at = 0;
@@ -54,6 +56,28 @@ void apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume
     openmpt_module_ctl_set_integer(module, "dither", 0);
 }
 
+int32_t duration_ms(openmpt_module *module) {
+    return static_cast<int32_t>(std::lround(openmpt_module_get_duration_seconds(module) * 1000.0));
+}
+
+// The library gives a subsong's duration only while it is selected: each is selected in
+// turn, then the first again, which is where a module starts. False when memory runs out.
+bool measure_subsongs(openmpt_state *state) {
+    int32_t count = openmpt_module_get_num_subsongs(state->module);
+    if (count <= 1)
+        return true;
+    try {
+        for (int32_t subsong = 0; subsong < count; ++subsong) {
+            openmpt_module_select_subsong(state->module, subsong);
+            state->subsong_ms.push_back(duration_ms(state->module));
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    openmpt_module_select_subsong(state->module, 0);
+    return true;
+}
+
 void configure(const decoder_render &render) {
     configured = render;
     for (openmpt_state *state : live_modules) {
@@ -77,6 +101,11 @@ decoder_module *load(const unsigned char *data, size_t size) {
     state->render = configured;
     openmpt_module_set_repeat_count(state->module, configured.format.loops);
     apply_mixer(state->module, configured.resampling, state->volume);
+    if (!measure_subsongs(state)) {
+        openmpt_module_destroy(state->module);
+        delete state;
+        return nullptr;
+    }
     state->title = metadata(state->module, "title");
     // The program's messages end their lines in CR, as the formats store them.
     state->message = metadata(state->module, "message_raw");
@@ -236,8 +265,16 @@ int32_t type(decoder_module *module) {
 
 // The library's duration is exact: the time the song plays until it ends or repeats.
 int32_t length_ms(decoder_module *module) {
-    double seconds = openmpt_module_get_duration_seconds(handle_of(module));
-    return static_cast<int32_t>(std::lround(seconds * 1000.0));
+    return duration_ms(handle_of(module));
+}
+
+int subsong_count(decoder_module *module) {
+    return std::max<int>(1, static_cast<int>(state_of(module)->subsong_ms.size()));
+}
+
+int32_t subsong_length_ms(decoder_module *module, int subsong) {
+    const std::vector<int32_t> &lengths = state_of(module)->subsong_ms;
+    return lengths.empty() ? duration_ms(handle_of(module)) : lengths[static_cast<size_t>(subsong)];
 }
 
 unsigned int channel_count(decoder_module *module) {
@@ -366,8 +403,10 @@ const decoder_ops openmpt_decoder = {
     .pattern_rows = pattern_rows,
     .pattern_cell = pattern_cell,
     .seek_ms = nullptr,
-    .subsong_count = nullptr,
+    .subsong_count = subsong_count,
+    // Choosing a subsong is not offered yet: the program renders the first.
     .select_subsong = nullptr,
+    .subsong_length_ms = subsong_length_ms,
     .mute_channel = nullptr,
     .mute_instrument = nullptr,
     .channel_meter = nullptr,

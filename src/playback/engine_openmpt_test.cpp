@@ -270,6 +270,43 @@ TEST_F(openmpt_engine_fixture, CellsArePatternCellsOfTheLibraryAndTheFile) {
     openmpt_module_destroy(own);
 }
 
+// A song whose first order jumps back to itself leaves the second unplayed: the library
+// makes that a subsong of its own, with a length of its own; the first still renders as a
+// fresh module of the library does.
+TEST_F(openmpt_engine_fixture, SubsongsAreTheLibrarys) {
+    module_description desc = song(module_format::xm);
+    desc.patterns[0].cells.push_back({.row = 7, .channel = 1, .effect = 0xB + 1, .param = 0});
+    module_file = dir.file("two.xm");
+    ASSERT_TRUE(write_module_file(desc, module_file));
+    ASSERT_EQ(open_module(module_file.c_str()), 1);
+    std::string bytes = read_file(module_file);
+    openmpt_module *own =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    int count = openmpt_module_get_num_subsongs(own);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(module_subsong_count(), count);
+    for (int subsong = 0; subsong < count; ++subsong) {
+        openmpt_module_select_subsong(own, subsong);
+        EXPECT_EQ(module_subsong_length_ms(subsong),
+                  std::lround(openmpt_module_get_duration_seconds(own) * 1000))
+            << subsong;
+    }
+    EXPECT_NE(module_subsong_length_ms(0), module_subsong_length_ms(1));
+    EXPECT_EQ(module_length_ms(), module_subsong_length_ms(0));
+    openmpt_module_destroy(own);
+    EXPECT_TRUE(render_all(20000) == openmpt_reference_render(bytes, {}));
+    // One song, one subsong, and libmodplug knows none.
+    std::string two = module_file;
+    load(module_format::xm, "one.xm");
+    EXPECT_EQ(module_subsong_count(), 1);
+    unload_module();
+    current_decoder = &modplug_decoder;
+    ASSERT_EQ(open_module(two.c_str()), 1);
+    EXPECT_EQ(module_subsong_count(), 1);
+}
+
 // Seeking, and where rendering stands, come from the library's position.
 TEST_F(openmpt_engine_fixture, SeeksToAnOrderAndReportsThePosition) {
     load(module_format::xm, "song.xm");

@@ -28,6 +28,18 @@ int32_t module_length_ms() {
     return current_decoder->length_ms(loaded_module);
 }
 
+int module_subsong_count() {
+    if (current_decoder->subsong_count == nullptr)
+        return 1;
+    return current_decoder->subsong_count(loaded_module);
+}
+
+int32_t module_subsong_length_ms(int subsong) {
+    if (current_decoder->subsong_length_ms == nullptr)
+        return module_length_ms();
+    return current_decoder->subsong_length_ms(loaded_module, subsong);
+}
+
 unsigned int module_channel_count() {
     return current_decoder->channel_count(loaded_module);
 }

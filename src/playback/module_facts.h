@@ -26,6 +26,12 @@ int32_t module_type();
 /// whole seconds).
 int32_t module_length_ms();
 
+/// The number of subsongs: 1 where the engine knows none.
+int module_subsong_count();
+
+/// The length of subsong (from 0, below module_subsong_count) in milliseconds.
+int32_t module_subsong_length_ms(int subsong);
+
 /// The number of channels, of samples and of instruments.
 unsigned int module_channel_count();
 unsigned int module_sample_count();

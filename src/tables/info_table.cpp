@@ -15,13 +15,15 @@
 
 namespace {
 
-constexpr int INFO_ROWS = 6;
-constexpr int INFO_VALUES = 7; // the six shown values and the song's name
-constexpr int NAME_VALUE = 6;
+// The seventh row, the subsongs, shows only where a module has more than one.
+constexpr int INFO_ROWS = 7;
+constexpr int PLAIN_ROWS = 6;
+constexpr int INFO_VALUES = 8; // the seven values and the song's name
+constexpr int NAME_VALUE = 7;
 constexpr int32_t MIN_CELL_WIDTH = 13;
 
 constexpr const char *INFO_LABELS[INFO_ROWS] = {
-    "Length:", "Format:", "Instruments:", "Samples:", "Channels:", "Patterns:",
+    "Length:", "Format:", "Instruments:", "Samples:", "Channels:", "Patterns:", "Subsongs:",
 };
 
 // Indexed by the number of the one bit set in the decoder's type value.
@@ -118,6 +120,8 @@ void show_info_table() {
     values[3] = format_value("%u samples", module_sample_count());
     values[4] = format_value("%u channels", module_channel_count());
     values[5] = format_value("%u patterns", static_cast<unsigned>(module_order_count()));
+    int subsongs = module_subsong_count();
+    values[6] = format_value("%d subsongs", subsongs);
     const char *name = module_name();
     // The name is the file's own text: shown without its control characters, and
     // measured as shown.
@@ -125,11 +129,14 @@ void show_info_table() {
     if (values[NAME_VALUE] == nullptr)
         exit_out_of_memory();
 
+    // A value not shown is not measured.
+    if (subsongs <= 1)
+        values[6][0] = '\0';
     int32_t longest = longest_string_length(values, INFO_VALUES);
     int32_t cell_width = longest < MIN_CELL_WIDTH ? MIN_CELL_WIDTH : longest + 1;
 
     text_table table;
-    table_setup(&table, INFO_TABLE_ID, INFO_ROWS, 2, cell_width, 0, 0);
+    table_setup(&table, INFO_TABLE_ID, subsongs > 1 ? INFO_ROWS : PLAIN_ROWS, 2, cell_width, 0, 0);
     table_set_title(&table, values[NAME_VALUE]);
     table_set_style(&table, static_cast<uint32_t>(settings.table_style));
     table_set_cell_text(&table, fill_table_cell, values);

@@ -17,6 +17,8 @@ _lib.openmpt_module_ctl_set_integer.argtypes = [ctypes.c_void_p, ctypes.c_char_p
                                                 ctypes.c_int64]
 _lib.openmpt_module_get_duration_seconds.restype = ctypes.c_double
 _lib.openmpt_module_get_duration_seconds.argtypes = [ctypes.c_void_p]
+_lib.openmpt_module_get_num_subsongs.argtypes = [ctypes.c_void_p]
+_lib.openmpt_module_select_subsong.argtypes = [ctypes.c_void_p, ctypes.c_int32]
 _lib.openmpt_module_set_position_order_row.restype = ctypes.c_double
 _lib.openmpt_module_set_position_order_row.argtypes = [ctypes.c_void_p, ctypes.c_int32,
                                                        ctypes.c_int32]
@@ -47,6 +49,16 @@ def duration_ms(path):
     seconds = _lib.openmpt_module_get_duration_seconds(module)
     _lib.openmpt_module_destroy(module)
     return round(seconds * 1000)
+
+
+def subsong_lengths_ms(path):
+    module = _open(path)
+    lengths = []
+    for subsong in range(_lib.openmpt_module_get_num_subsongs(module)):
+        _lib.openmpt_module_select_subsong(module, subsong)
+        lengths.append(round(_lib.openmpt_module_get_duration_seconds(module) * 1000))
+    _lib.openmpt_module_destroy(module)
+    return lengths
 
 
 def render(path, rate=44100, channels=2, bits=16, repeat=0, filter_length=4, gain=0,

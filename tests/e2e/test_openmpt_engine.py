@@ -103,6 +103,29 @@ def test_description_and_settings():
                     "the next run starts with the default engine")
 
 
+def test_subsongs():
+    with Workspace() as ws:
+        # The first order jumps back to itself: the second is a subsong of its own.
+        song = ws.module("two.xm", SONG.replace("note 0 1 C-3 2\n",
+                                                "note 0 1 C-3 2\nnote 15 1 --- 0 B00\n"))
+        facts = json.loads(ws.run(song, "-E", "openmpt", "-j").out)
+        lengths = openmpt_reference.subsong_lengths_ms(song)
+        check_equal((len(lengths), facts.get("subsongs"), facts["length_ms"]),
+                    (2, lengths, lengths[0]),
+                    "-j: libopenmpt's subsong lengths, and the first one's as the length")
+        r = ws.run(song, "-E", "openmpt", "-i", "-O", "null", stdin=b"")
+        check("|Patterns:           |3 patterns          |\n"
+              "+--------------------+--------------------+\n"
+              "|Subsongs:           |2 subsongs          |\n" in r.out,
+              "the information table has a Subsongs row after Patterns", r.out)
+        r = ws.run(song, "-i", "-O", "null", stdin=b"")
+        check("Subsongs" not in r.out and "subsongs" not in ws.run(song, "-j").out,
+              "libmodplug knows no subsongs: no row and no key")
+        plain = ws.module("song.xm", SONG)
+        check("subsongs" not in ws.run(plain, "-E", "openmpt", "-j").out,
+              "a module of one song has no subsongs key")
+
+
 def test_unknown_engine_is_refused():
     with Workspace() as ws:
         song = ws.module("song.xm", SONG)
@@ -163,6 +186,7 @@ def test_engine_switches_in_the_shell():
 if __name__ == "__main__":
     test_exports_are_libopenmpts_render()
     test_description_and_settings()
+    test_subsongs()
     test_unknown_engine_is_refused()
     test_effects_it_lacks_are_warned_of()
     test_engine_switches_in_the_shell()
