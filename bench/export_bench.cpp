@@ -24,6 +24,7 @@
 #include "module_writer.h"
 #include "playback/audio_output.h"
 #include "playback/engine_modplug.h"
+#include "playback/engine_openmpt.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
@@ -134,9 +135,9 @@ struct measurement {
     long peak_kib;
 };
 
-// Runs one job in a child: loads the fixture, times the job, reports the time through a
-// pipe; the peak memory comes from the child's resource usage.
-measurement measure(void (*run)()) {
+// Runs one job in a child: loads the fixture with engine, times the job, reports the time
+// through a pipe; the peak memory comes from the child's resource usage.
+measurement measure(void (*run)(), const decoder_ops *engine) {
     // Every job starts alike: no old output to truncate, no writeback of the last one.
     unlink(output_file.c_str());
     sync();
@@ -147,6 +148,7 @@ measurement measure(void (*run)()) {
     pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
+        current_decoder = engine;
         load_fixture();
         auto start = std::chrono::steady_clock::now();
         run();
@@ -198,6 +200,7 @@ int main(int argc, char **argv) {
         void (*run)();
         int bound; ///< index of the job's bound in the table
         measurement best;
+        const decoder_ops *engine = &modplug_decoder;
     } jobs[] = {
         {"bound 16-bit", run_bound16, 0, {}},
         {"bound 32-bit", run_bound32, 1, {}},
@@ -210,12 +213,14 @@ int main(int argc, char **argv) {
         {"Ogg Opus", run_opus, WAVE_JOB, {}},
         {"MP3", run_mp3, WAVE_JOB, {}},
         {"WAVE -F 10", run_wav_fade, WAVE_JOB, {}},
+        // The libopenmpt engine with the same settings (SPLINE: 4-tap interpolation).
+        {"WAVE openmpt", run_wav, WAVE_JOB, {}, &openmpt_decoder},
     };
     // Rounds run every job once, so that a slow spell of the machine touches all alike.
     const int rounds = 7;
     for (int round = 0; round < rounds; ++round)
         for (job_row &job : jobs)
-            keep_best(job.best, measure(job.run));
+            keep_best(job.best, measure(job.run, job.engine));
 
     // First every export against its bound, then the later formats against WAVE.
     for (bool against_wave : {false, true}) {
