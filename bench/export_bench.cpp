@@ -214,7 +214,7 @@ int main(int argc, char **argv) {
         {"MP3", run_mp3, WAVE_JOB, {}},
         {"WAVE -F 10", run_wav_fade, WAVE_JOB, {}},
         // The libopenmpt engine with the same settings (SPLINE: 4-tap interpolation).
-        {"WAVE openmpt", run_wav, WAVE_JOB, {}, &openmpt_decoder},
+        {"WAVE openmpt", run_wav, WAVE_JOB, {}, &decoder_openmpt},
     };
     // Rounds run every job once, so that a slow spell of the machine touches all alike.
     const int rounds = 7;

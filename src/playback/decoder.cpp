@@ -5,7 +5,7 @@
 #include "playback/engine_modplug.h"
 #include "playback/engine_openmpt.h"
 
-const decoder_ops *const decoder_engines[] = {&modplug_decoder, &openmpt_decoder, nullptr};
+const decoder_ops *const decoder_engines[] = {&modplug_decoder, &decoder_openmpt, nullptr};
 
 const decoder_ops *current_decoder = &modplug_decoder;
 

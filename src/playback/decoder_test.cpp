@@ -22,10 +22,10 @@ TEST(DecoderEngines, TableEndsWithSentinelAndFindsEachByName) {
         EXPECT_EQ(find_decoder_engine((*engine)->name), *engine);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(decoder_engines[0], &modplug_decoder);
-    EXPECT_EQ(decoder_engines[1], &openmpt_decoder);
+    EXPECT_EQ(decoder_engines[1], &decoder_openmpt);
     EXPECT_EQ(current_decoder, &modplug_decoder);
     EXPECT_EQ(find_decoder_engine("modplug"), &modplug_decoder);
-    EXPECT_EQ(find_decoder_engine("openmpt"), &openmpt_decoder);
+    EXPECT_EQ(find_decoder_engine("openmpt"), &decoder_openmpt);
     for (const char *unknown : {"", "ModPlug", "OpenMPT", "modplug ", "libopenmpt"})
         EXPECT_EQ(find_decoder_engine(unknown), nullptr) << unknown;
 }

@@ -373,7 +373,7 @@ const char *openmpt_version_text() {
     return version.c_str();
 }
 
-const decoder_ops openmpt_decoder = {
+const decoder_ops decoder_openmpt = {
     .name = "openmpt",
     .library_version = openmpt_version_text,
     // Noise reduction, reverb, megabass and surround are libmodplug's own.

@@ -8,9 +8,11 @@
 
 #include "playback/decoder.h"
 
-/// libopenmpt's operations. Each module keeps its own format and mixer settings: a load
-/// takes those configured last, and configure's resampling reaches loaded modules too.
-extern const decoder_ops openmpt_decoder;
+/// libopenmpt's operations (not named openmpt_*: that prefix is the library's own, so a
+/// search for it finds every call of the library). Each module keeps its own format and mixer
+/// settings: a load takes those configured last, and configure's resampling reaches loaded modules
+/// too.
+extern const decoder_ops decoder_openmpt;
 
 /// The libopenmpt module behind module, which this engine built: for tests and tools
 /// that judge the engine by the library itself.

@@ -67,7 +67,7 @@ module_description song(module_format format) {
 struct openmpt_engine_fixture : ::testing::Test {
     void SetUp() override {
         reset();
-        current_decoder = &openmpt_decoder;
+        current_decoder = &decoder_openmpt;
     }
     void TearDown() override {
         reset();
