@@ -6,6 +6,7 @@
 #include "playback/audio_output.h"
 #include "playback/decoder.h"
 #include "playback/module_loader.h"
+#include "playback/module_state.h"
 #include "settings/render_options.h"
 
 namespace {
@@ -57,6 +58,7 @@ void cmd_engine(const char *argument) {
                      engine->name, previous->name);
         return;
     }
-    // The new module starts at the engine's own level.
-    apply_master_volume();
+    // The new module starts at the engine's own level; without one there is nothing to set.
+    if (module_path != nullptr)
+        apply_master_volume();
 }

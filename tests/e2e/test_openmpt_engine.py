@@ -182,6 +182,13 @@ def test_engine_switches_in_the_shell():
         check(read_bytes(ws.path("again.wav")) == read_bytes(ws.path("fresh_openmpt.wav")),
               "and a second switch to openmpt too")
 
+        # Chosen before any module is open, the engine reads the next one opened.
+        lines = ["engine openmpt", "engine", f"open {song}", "export", ws.path("first.wav"), "a"]
+        r = ws.run("-q", "-O", "null", stdin="".join(line + "\n" for line in lines).encode())
+        check_equal((r.status, r.err), (0, ""), "engine without a module, then open")
+        check(read_bytes(ws.path("first.wav")) == read_bytes(ws.path("fresh_openmpt.wav")),
+              "the module opened then is the openmpt engine's")
+
 
 if __name__ == "__main__":
     test_exports_are_libopenmpts_render()
