@@ -111,7 +111,8 @@ int export_aiff(const char *path, int bits) {
                    .format_name = "AIFF"};
     int rendered = render_run(job);
     bool finished = sound_writer_finish(writer) != 0 && rendered != RENDER_FAILED;
-    if (!export_file_close(file, finished ? 1 : 0) || rendered == RENDER_CUT)
+    // An AIFF file is kept even without sound frames, as it always was.
+    if (!render_end(file, finished, rendered, 1))
         return 0;
     if (exit_signal_number == 0)
         log_info("done\n");

@@ -87,13 +87,10 @@ int export_compressed(const char *path, const export_format &format) {
     if (!encode_queue_finish(queue.release()) || !sound_writer_finish(writer.release()))
         return COMPRESSED_FAILED;
     // Without audio the file would be a valid, empty one, but the export counts as failed.
-    bool keep = rendered == RENDER_INTERRUPTED || state.bytes > 0;
-    if (!export_file_close(file, keep ? 1 : 0))
+    if (!render_end(file, 1, rendered, state.bytes > 0))
         return COMPRESSED_FAILED;
     if (rendered == RENDER_INTERRUPTED)
         return COMPRESSED_INTERRUPTED;
-    if (rendered == RENDER_CUT || state.bytes == 0)
-        return COMPRESSED_FAILED;
     log_info("\ndone!\n");
     return COMPRESSED_DONE;
 }

@@ -25,13 +25,21 @@ int32_t chunk_buffer[MAX_CHUNK_BYTES / sizeof(int32_t)];
 
 // The most frames a song may render before it counts as one that never ends.
 uint64_t endless_bound_frames() {
-    auto length_ms = static_cast<uint64_t>(module_length_ms() > 0 ? module_length_ms() : 0);
+    int32_t reported_ms = module_length_ms();
+    auto length_ms = static_cast<uint64_t>(reported_ms > 0 ? reported_ms : 0);
     uint64_t loops = loop_count > 0 ? static_cast<uint64_t>(loop_count) : 0;
     uint64_t seconds = (loops + 1) * LENGTH_ESTIMATE_FACTOR * length_ms / 1000 + SPARE_SECONDS;
     return seconds * static_cast<uint64_t>(loaded_format.rate);
 }
 
 } // namespace
+
+int render_end(export_file &file, int finished, int rendered, int has_audio) {
+    bool whole = has_audio != 0 || rendered == RENDER_INTERRUPTED;
+    if (!export_file_close(file, finished != 0 && whole ? 1 : 0))
+        return 0;
+    return whole && rendered != RENDER_CUT ? 1 : 0;
+}
 
 void render_time_text(uint64_t frames, int32_t rate, char (&text)[32]) {
     uint64_t seconds = rate > 0 ? frames / static_cast<uint64_t>(rate) : 0;

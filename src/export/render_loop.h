@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "export/export_file.h"
 #include "export/fade_out.h"
 
 /// Results of render_run.
@@ -44,6 +45,13 @@ int render_prepare(int bits, int32_t rate);
 /// minutes ("the song does not end: stopped after H:MM:SS"), or job.frame_limit. The fade
 /// is finished in every case but a failed sink.
 int render_run(const render_job &job);
+
+/// Ends an export's file by the one rule of every format: a finished file (finished 1) is
+/// kept under its name when it holds audio, and after an interruption, which keeps what
+/// came before it; any other is removed, leaving an earlier file untouched. Returns 1 when
+/// the file stands and rendered was RENDER_DONE or RENDER_INTERRUPTED; else 0 (a failed
+/// close reported, a cut reported by render_run).
+int render_end(export_file &file, int finished, int rendered, int has_audio);
 
 /// The time frames at rate take, as "H:MM:SS".
 void render_time_text(uint64_t frames, int32_t rate, char (&text)[32]);

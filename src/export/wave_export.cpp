@@ -103,15 +103,6 @@ int finish_wav(int fd, uint32_t total, const char *path) {
     return patch_u32(fd, DATA_SIZE_OFFSET, total - WAV_HEADER_BYTES, path);
 }
 
-// A finished file is kept when it has audio, and after an interruption, which keeps what
-// came before it; the export counts as done only when the whole song (or range) is in it.
-bool close_export(export_file &file, bool finished, int rendered, uint64_t written) {
-    bool keep = finished && (written > 0 || rendered == RENDER_INTERRUPTED);
-    if (!export_file_close(file, keep ? 1 : 0))
-        return false;
-    return rendered != RENDER_CUT && (written > 0 || rendered == RENDER_INTERRUPTED);
-}
-
 } // namespace
 
 uint64_t wave_frame_limit(int channels) {
@@ -144,7 +135,7 @@ uint32_t export_wav(const char *path) {
     int rendered = render_run(job);
     auto total = static_cast<uint32_t>(WAV_HEADER_BYTES + samples.written);
     bool finished = rendered != RENDER_FAILED && finish_wav(fd, total, path);
-    if (!close_export(file, finished, rendered, samples.written))
+    if (!render_end(file, finished, rendered, samples.written > 0))
         return 0;
     if (exit_signal_number == 0)
         log_info("\ndone!\n");
@@ -175,7 +166,7 @@ uint64_t export_raw_pcm(const char *path, int raw_flags) {
                    .context = &samples};
     // Raw samples need no header: the fade's tail is all the finishing they take.
     int rendered = render_run(job);
-    if (!close_export(file, rendered != RENDER_FAILED, rendered, samples.written))
+    if (!render_end(file, rendered != RENDER_FAILED, rendered, samples.written > 0))
         return 0;
     if (exit_signal_number == 0)
         log_info("done!\n");
