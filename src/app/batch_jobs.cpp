@@ -10,8 +10,10 @@
 #include "export/export_formats.h"
 #include "export/output_guard.h"
 #include "export/song_text.h"
+#include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "settings/time_range.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ bool export_range_fits() {
     }
     if (stop_order > orders) {
         log_error("-z %d is past the song's end, order %d\n", static_cast<int>(stop_order), orders);
+        return false;
+    }
+    // The decoders seek a time past the end to the end, which would leave nothing.
+    int32_t length = module_length_ms();
+    if (range_from_ms >= 0 && range_from_ms >= length) {
+        char from[32];
+        char end[32];
+        time_position_text(range_from_ms, from);
+        time_position_text(length, end);
+        log_error("--from %s is past the song's end, %s\n", from, end);
         return false;
     }
     return true;

@@ -18,6 +18,8 @@
 #include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "settings/subsong_choice.h"
+#include "settings/time_range.h"
 
 startup_choices startup;
 
@@ -130,7 +132,11 @@ bool read_order(char letter, const char *argument, long &position) {
     return false;
 }
 
+// Whether -a or -z was given: an order range, which a time range cannot join.
+bool orders_given = false;
+
 void option_start(char, const char *argument) {
+    orders_given = true;
     long position = 0;
     if (read_order('a', argument, position))
         start_order = position < 1 ? 0 : static_cast<uint32_t>(position);
@@ -138,6 +144,7 @@ void option_start(char, const char *argument) {
 
 // Whether the stop comes after the start is judged once every option is read.
 void option_stop(char, const char *argument) {
+    orders_given = true;
     long position = 0;
     if (read_order('z', argument, position))
         stop_order = position < 1 ? -1 : static_cast<int32_t>(position);
@@ -234,6 +241,55 @@ void option_engine(char, const char *argument) {
     option_refused = true;
 }
 
+void read_time(const char *name, const char *argument, int64_t &milliseconds) {
+    if (parse_time_position(argument, milliseconds))
+        return;
+    log_error("--%s takes a time, %s, not \"%s\"\n", name, TIME_FORMS, argument);
+    option_refused = true;
+}
+
+void option_from(char, const char *argument) {
+    read_time("from", argument, range_from_ms);
+}
+void option_to(char, const char *argument) {
+    read_time("to", argument, range_to_ms);
+}
+
+void option_subsong(char, const char *argument) {
+    if (parse_subsong_number(argument, chosen_subsong))
+        return;
+    log_error("--subsong takes a number from 1, not \"%s\"\n", argument);
+    option_refused = true;
+}
+
+// The ranges and the subsong, once every option is read: an order range and a time range
+// together, an end before its start, a subsong the engine cannot choose.
+bool range_refused() {
+    if (orders_given && time_range_set()) {
+        log_error("--from and --to cannot be used with -a or -z\n");
+        return true;
+    }
+    // An end before the start would cut the export after its first chunk.
+    if (stop_order > 0 && static_cast<int64_t>(stop_order) <= static_cast<int64_t>(start_order)) {
+        log_error("-z %d is not after -a %u\n", static_cast<int>(stop_order),
+                  static_cast<unsigned>(start_order));
+        return true;
+    }
+    if (range_to_ms >= 0 && range_to_ms <= (range_from_ms > 0 ? range_from_ms : 0)) {
+        char from[32];
+        char to[32];
+        time_position_text(range_from_ms, from);
+        time_position_text(range_to_ms, to);
+        log_error("--to %s is not after --from %s\n", to, from);
+        return true;
+    }
+    if (chosen_subsong > 1 && current_decoder->select_subsong == nullptr) {
+        log_error("%s\n", SUBSONGS_NEED_OPENMPT);
+        return true;
+    }
+    return false;
+}
+
 struct option_entry {
     char letter;
     int plus_allowed; ///< 1 when the option also exists with '+'
@@ -280,6 +336,9 @@ constexpr option_entry OPTION_TABLE[] = {
     {'l', 0, 1, option_loops},
     {'F', 0, 1, option_fade},
     {'E', 0, 1, option_engine},
+    {LONG_ONLY_FROM, 0, 1, option_from},
+    {LONG_ONLY_TO, 0, 1, option_to},
+    {LONG_ONLY_SUBSONG, 0, 1, option_subsong},
     {'\0', 0, 0, nullptr},
 };
 
@@ -307,6 +366,7 @@ int is_help_request(int argc, char **argv) {
 
 int read_command_line(int argc, char **argv) {
     option_refused = false;
+    orders_given = false;
     format_option = nullptr;
     bool options_ended = false;
     bool module_named = false;
@@ -336,7 +396,7 @@ int read_command_line(int argc, char **argv) {
                 return COMMAND_LINE_HELP;
             option = find_option('-', match.option->short_letter);
             argument = match.argument;
-        } else {
+        } else if (static_cast<unsigned char>(word[1]) > ' ') {
             option = find_option(word[0], word[1]);
             if (option != nullptr && option->takes_argument && i + 1 < argc)
                 argument = argv[++i];
@@ -353,12 +413,8 @@ int read_command_line(int argc, char **argv) {
         if (option_refused)
             return COMMAND_LINE_REFUSED;
     }
-    // An end before the start would cut the export after its first chunk.
-    if (stop_order > 0 && static_cast<int64_t>(stop_order) <= static_cast<int64_t>(start_order)) {
-        log_error("-z %d is not after -a %u\n", static_cast<int>(stop_order),
-                  static_cast<unsigned>(start_order));
+    if (range_refused())
         return COMMAND_LINE_REFUSED;
-    }
     if (first_batch_letter != '\0' && !module_named && !startup.want_shell) {
         log_error("no module file given for -%c\n", first_batch_letter);
         return COMMAND_LINE_REFUSED;

@@ -14,9 +14,20 @@
 #include "settings/render_options.h"
 #include "settings/setting_table.h"
 #include "settings/settings.h"
+#include "settings/subsong_choice.h"
+#include "settings/time_range.h"
 #include "test_support.h"
 
 namespace {
+
+// The time range and the subsong as a fresh start has them. Every test that sets them
+// clears them again: the exporters' tests in the same binary render whole songs.
+void forget_ranges() {
+    range_from_ms = -1;
+    range_to_ms = -1;
+    chosen_subsong = 0;
+    current_decoder = decoder_engines[0];
+}
 
 // Reads words as the command line after a fresh start with default settings.
 struct parsed {
@@ -34,6 +45,7 @@ parsed parse(std::vector<std::string> words) {
     driver_name = nullptr;
     loop_count = 0;
     fade_seconds = 0;
+    forget_ranges();
     words.insert(words.begin(), "marrowtide");
     static std::vector<std::string> storage; // the words outlive the parse, as argv does
     storage = words;
@@ -312,13 +324,90 @@ TEST(CommandLineTest, LongOptionsAndTheEndOfOptions) {
 TEST(CommandLineTest, EveryLongOptionIsRead) {
     for (const long_option *row = long_option_table; row->name != nullptr; ++row) {
         // Each argument one its option takes.
-        const char *argument = row->short_letter == 'E' ? "=modplug" : "=1";
+        const char *argument = row->short_letter == 'E'   ? "=modplug"
+                               : row->short_letter == 'f' ? "=wav"
+                               : row->short_letter == 'o' ? "=out.wav"
+                                                          : "=1";
         std::string word = std::string("--") + row->name + (row->takes_argument ? argument : "");
         SCOPED_TRACE(word);
         parsed p = parse({"song.mod", word});
         EXPECT_NE(p.result, COMMAND_LINE_REFUSED);
         EXPECT_EQ(p.err, "");
     }
+    forget_ranges();
+}
+
+// A time range and a subsong come from long options alone; an order range cannot join a
+// time range, an end must come after its start, and only the openmpt engine has subsongs.
+TEST(CommandLineTest, TimeRangeAndSubsong) {
+    struct range_case {
+        std::vector<std::string> words;
+        int result;
+        int64_t from, to;
+        int32_t subsong;
+        const char *err;
+    } cases[] = {
+        {{"s.it", "--from=1:30", "--to", "100.5"}, COMMAND_LINE_DONE, 90000, 100500, 0, ""},
+        {{"s.it", "--to=0:01"}, COMMAND_LINE_DONE, -1, 1000, 0, ""},
+        {{"s.it", "-E", "openmpt", "--subsong=2"}, COMMAND_LINE_DONE, -1, -1, 2, ""},
+        {{"s.it", "--subsong", "1"}, COMMAND_LINE_DONE, -1, -1, 1, ""},
+        {{"s.it", "--subsong=2", "-E", "openmpt"}, COMMAND_LINE_DONE, -1, -1, 2, ""},
+        {{"s.it", "--subsong=2"},
+         COMMAND_LINE_REFUSED,
+         -1,
+         -1,
+         2,
+         ">>> ERROR: subsongs need the openmpt engine (-E openmpt)\n"},
+        {{"s.it", "--subsong=0"},
+         COMMAND_LINE_REFUSED,
+         -1,
+         -1,
+         0,
+         ">>> ERROR: --subsong takes a number from 1, not \"0\"\n"},
+        {{"s.it", "-a", "0", "--from=5"},
+         COMMAND_LINE_REFUSED,
+         5000,
+         -1,
+         0,
+         ">>> ERROR: --from and --to cannot be used with -a or -z\n"},
+        {{"s.it", "--to=5", "-z", "3"},
+         COMMAND_LINE_REFUSED,
+         -1,
+         5000,
+         0,
+         ">>> ERROR: --from and --to cannot be used with -a or -z\n"},
+        {{"s.it", "--from=1:00", "--to=60"},
+         COMMAND_LINE_REFUSED,
+         60000,
+         60000,
+         0,
+         ">>> ERROR: --to 1:00.000 is not after --from 1:00.000\n"},
+        {{"s.it", "--to=0"},
+         COMMAND_LINE_REFUSED,
+         -1,
+         0,
+         0,
+         ">>> ERROR: --to 0:00.000 is not after --from 0:00.000\n"},
+        {{"s.it", "--from=1:75"},
+         COMMAND_LINE_REFUSED,
+         -1,
+         -1,
+         0,
+         ">>> ERROR: --from takes a time, seconds (90, 90.5) or minutes and seconds (1:30, "
+         "1:30.250), not \"1:75\"\n"},
+        // The letters of the long-only options name nothing after a single '-'.
+        {{"s.it", "-\x01", "5"}, COMMAND_LINE_DONE, -1, -1, 0, ""},
+    };
+    for (const range_case &c : cases) {
+        SCOPED_TRACE(joined(c.words));
+        parsed p = parse(c.words);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(range_from_ms, c.from);
+        EXPECT_EQ(range_to_ms, c.to);
+        EXPECT_EQ(chosen_subsong, c.subsong);
+        EXPECT_EQ(p.err, c.err);
+    }
+    forget_ranges();
 }
 
 // The engine builds every module of the run; a name it does not know ends the run with

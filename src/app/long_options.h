@@ -9,6 +9,12 @@ struct long_option {
     int takes_argument; ///< 1: its argument follows '=' or is the next word
 };
 
+/// The letters of the options that have no single-letter form: below ' ', so that no
+/// word after one '-' names them.
+inline constexpr char LONG_ONLY_FROM = '\x01';
+inline constexpr char LONG_ONLY_TO = '\x02';
+inline constexpr char LONG_ONLY_SUBSONG = '\x03';
+
 /// The program's long options.
 extern const long_option long_option_table[];
 

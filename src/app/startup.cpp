@@ -10,6 +10,7 @@
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "playback/play_loop.h"
+#include "playback/song_position.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/shell_loop.h"
@@ -43,6 +44,10 @@ exit_status run_startup() {
 
     if (module_named) {
         load_module();
+        if (module_path != nullptr && !chosen_subsong_fits()) {
+            unload_module();
+            return STATUS_FAILED;
+        }
         if (module_path != nullptr)
             show_info_table();
         exit_status status = STATUS_OK;
@@ -63,6 +68,7 @@ exit_status run_startup() {
         log_error("file load: %s\n", module_load_failure());
         return STATUS_NOT_LOADED;
     }
+    arm_playback_range();
     if (startup.show_status) {
         show_info_table();
         play_interactive();

@@ -10,7 +10,9 @@
 #include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "playback/song_position.h"
 #include "settings/render_options.h"
+#include "settings/time_range.h"
 
 namespace {
 
@@ -62,13 +64,17 @@ int render_prepare(int bits, int32_t rate) {
     if (static_cast<int64_t>(start_order) >= module_order_count())
         return 0;
     module_rendering_starts();
-    module_seek(static_cast<int>(start_order));
+    seek_song_start(static_cast<int>(start_order));
+    if (range_from_ms >= 0)
+        seek_song_time(range_from_ms);
     return 1;
 }
 
 int render_run(const render_job &job) {
     auto frame_bytes = static_cast<uint64_t>(job.sample_bytes * loaded_format.channels);
     uint64_t endless_bound = endless_bound_frames();
+    // A time range ends at its very frame, whatever the chunk holds.
+    uint64_t range_frames = range_frame_count(loaded_format.rate);
     uint64_t frames = 0;
     fade_line fade;
     fade_open(fade, fade_frames_at(loaded_format.rate), loaded_format.channels, job.sample_bytes);
@@ -88,6 +94,9 @@ int render_run(const render_job &job) {
         }
         auto size = static_cast<uint64_t>(got);
         // Only whole frames up to the format's limit go into the file.
+        bool range_ends = range_frames != 0 && frames + size / frame_bytes >= range_frames;
+        if (range_ends)
+            size = (range_frames - frames) * frame_bytes;
         bool at_limit = job.frame_limit != 0 && frames + size / frame_bytes > job.frame_limit;
         if (at_limit)
             size = (job.frame_limit - frames) * frame_bytes;
@@ -109,7 +118,7 @@ int render_run(const render_job &job) {
             result = RENDER_CUT;
             break;
         }
-        if (module_reached_stop_order())
+        if (range_ends || module_reached_stop_order())
             break;
         if (frames >= endless_bound) {
             render_time_text(frames, loaded_format.rate, time);

@@ -10,6 +10,7 @@
 #include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
+#include "playback/song_position.h"
 #include "settings/setting_table.h"
 #include "settings/settings.h"
 
@@ -137,7 +138,8 @@ void close_audio_output() {
 void play_chunk() {
     if (!audio_active)
         return;
-    int rendered = module_read(mix_buffer, MIX_BUFFER_SIZE);
+    int rendered = playback_range_take(module_read(mix_buffer, MIX_BUFFER_SIZE),
+                                       loaded_format.channels * loaded_format.bits / 8);
     if (rendered > 0) {
         // Always the whole buffer; the tail of a short last chunk would still hold the
         // previous chunk's sound, so it is silenced.

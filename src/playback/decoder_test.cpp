@@ -61,8 +61,9 @@ TEST(DecoderEngines, ModplugHasEveryOperationButTheOptionalOnes) {
     };
     for (size_t i = 0; i < std::size(required); ++i)
         EXPECT_NE(required[i], nullptr) << "operation " << i;
-    // libmodplug seeks by order only, knows no subsongs, mutes nothing, meters nothing.
-    EXPECT_EQ(ops.seek_ms, nullptr);
+    // libmodplug seeks in time only by its estimate (ModPlug_Seek), knows no subsongs,
+    // mutes nothing, meters nothing.
+    EXPECT_NE(ops.seek_ms, nullptr);
     EXPECT_EQ(ops.subsong_count, nullptr);
     EXPECT_EQ(ops.select_subsong, nullptr);
     EXPECT_EQ(ops.mute_channel, nullptr);

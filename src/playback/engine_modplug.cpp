@@ -74,6 +74,13 @@ void seek_order(decoder_module *module, int order) {
     ModPlug_SeekOrder(file_of(module), order);
 }
 
+// The library seeks to the row its estimate of the song's timing puts nearest: where it
+// lands is not known to the program, which counts on from the time asked for.
+int32_t seek_ms(decoder_module *module, int32_t milliseconds) {
+    ModPlug_Seek(file_of(module), milliseconds);
+    return milliseconds;
+}
+
 int current_order(decoder_module *module) {
     return ModPlug_GetCurrentOrder(file_of(module));
 }
@@ -196,7 +203,7 @@ const decoder_ops modplug_decoder = {
     .instrument_name = instrument_name,
     .pattern_rows = pattern_rows,
     .pattern_cell = pattern_cell,
-    .seek_ms = nullptr,
+    .seek_ms = seek_ms,
     .subsong_count = nullptr,
     .select_subsong = nullptr,
     .subsong_length_ms = nullptr,

@@ -193,6 +193,39 @@ void seek_order(decoder_module *module, int order) {
     state->pending_at = 0;
 }
 
+// The library lands on the start of the row that holds the time asked for; the frames
+// from there on are rendered in whole blocks, as every read renders them, and dropped, so
+// that rendering goes on at the very frame asked for.
+int32_t seek_ms(decoder_module *module, int32_t milliseconds) {
+    openmpt_state *state = state_of(module);
+    const decoder_format &format = state->render.format;
+    double landed = openmpt_module_set_position_seconds(state->module, milliseconds / 1000.0);
+    state->pending.clear();
+    state->pending_at = 0;
+    auto wanted = static_cast<int64_t>(milliseconds) * format.rate / 1000;
+    int64_t skip = wanted - std::llround(landed * format.rate);
+    size_t frame_bytes = static_cast<size_t>(format.channels) * (format.bits == 32 ? 4 : 2);
+    while (skip > 0) {
+        if (!render_block(state))
+            return static_cast<int32_t>(
+                std::lround(openmpt_module_get_position_seconds(state->module) * 1000.0));
+        auto frames = static_cast<int64_t>(state->pending.size() / frame_bytes);
+        int64_t dropped = std::min(skip, frames);
+        state->pending_at = static_cast<size_t>(dropped) * frame_bytes;
+        skip -= dropped;
+    }
+    return skip < 0 ? static_cast<int32_t>(std::lround(landed * 1000.0)) : milliseconds;
+}
+
+// A subsong starts at its own beginning, with nothing of the last one pending.
+int select_subsong(decoder_module *module, int subsong) {
+    openmpt_state *state = state_of(module);
+    int selected = openmpt_module_select_subsong(state->module, subsong);
+    state->pending.clear();
+    state->pending_at = 0;
+    return selected != 0 ? 1 : 0;
+}
+
 int current_order(decoder_module *module) {
     return openmpt_module_get_current_order(handle_of(module));
 }
@@ -402,10 +435,9 @@ const decoder_ops decoder_openmpt = {
     .instrument_name = instrument_name,
     .pattern_rows = pattern_rows,
     .pattern_cell = pattern_cell,
-    .seek_ms = nullptr,
+    .seek_ms = seek_ms,
     .subsong_count = subsong_count,
-    // Choosing a subsong is not offered yet: the program renders the first.
-    .select_subsong = nullptr,
+    .select_subsong = select_subsong,
     .subsong_length_ms = subsong_length_ms,
     .mute_channel = nullptr,
     .mute_instrument = nullptr,

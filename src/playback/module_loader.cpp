@@ -17,6 +17,7 @@
 #include "playback/decoder_settings.h"
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
+#include "playback/song_position.h"
 #include "settings/settings.h"
 
 namespace {
@@ -138,8 +139,12 @@ unsigned char *read_module_file(const char *path, size_t &size) {
 
 // The decoder's module for data, in the format pushed last; null when the decoder
 // refuses the data or runs out of memory.
+// Every module built renders the chosen subsong.
 decoder_module *decode(const unsigned char *data, size_t size) {
-    return current_decoder->load(data, size);
+    decoder_module *module = current_decoder->load(data, size);
+    if (module != nullptr)
+        select_chosen_subsong(module);
+    return module;
 }
 
 // Makes format the one of the loaded module again, on a decoder that keeps one format for

@@ -11,6 +11,7 @@
 #include "playback/key_poll.h"
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
+#include "playback/song_position.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int start_playback() {
         return 0;
     }
     bytes_played = 0;
+    playback_range_starts();
     return 1;
 }
 

@@ -22,6 +22,8 @@ _lib.openmpt_module_select_subsong.argtypes = [ctypes.c_void_p, ctypes.c_int32]
 _lib.openmpt_module_set_position_order_row.restype = ctypes.c_double
 _lib.openmpt_module_set_position_order_row.argtypes = [ctypes.c_void_p, ctypes.c_int32,
                                                        ctypes.c_int32]
+_lib.openmpt_module_set_position_seconds.restype = ctypes.c_double
+_lib.openmpt_module_set_position_seconds.argtypes = [ctypes.c_void_p, ctypes.c_double]
 for _name in ("openmpt_module_read_interleaved_stereo", "openmpt_module_read_mono",
               "openmpt_module_read_interleaved_float_stereo", "openmpt_module_read_float_mono"):
     getattr(_lib, _name).restype = ctypes.c_size_t
@@ -62,17 +64,28 @@ def subsong_lengths_ms(path):
 
 
 def render(path, rate=44100, channels=2, bits=16, repeat=0, filter_length=4, gain=0,
-           start_order=None):
+           start_order=None, subsong=None, from_ms=None, to_ms=None):
     """The samples as native-endian integers: int16, or for 32 bits the float read scaled
-    by 2^31, rounded and clipped."""
+    by 2^31, rounded and clipped. subsong counts from 0. A time range starts at the row
+    the library seeks to, the frames up to from_ms rendered and dropped, and holds the
+    frames up to to_ms (both counted as ms * rate // 1000 from the song's start)."""
     module = _open(path)
     _lib.openmpt_module_set_repeat_count(module, repeat)
     _lib.openmpt_module_set_render_param(module, _FILTER_LENGTH, filter_length)
     _lib.openmpt_module_set_render_param(module, _STEREOSEPARATION, 100)
     _lib.openmpt_module_set_render_param(module, _MASTERGAIN, gain)
     _lib.openmpt_module_ctl_set_integer(module, b"dither", 0)
+    if subsong is not None:
+        _lib.openmpt_module_select_subsong(module, subsong)
     if start_order is not None:
         _lib.openmpt_module_set_position_order_row(module, start_order, 0)
+    skip = 0
+    if from_ms is not None:
+        landed = _lib.openmpt_module_set_position_seconds(module, from_ms / 1000)
+        skip = max(0, from_ms * rate // 1000 - round(landed * rate))
+    limit = None
+    if to_ms is not None:
+        limit = to_ms * rate // 1000 - (from_ms or 0) * rate // 1000
     out = array.array("h" if bits == 16 else "i")
     if bits == 16:
         buffer = (ctypes.c_int16 * (BLOCK * channels))()
@@ -91,4 +104,7 @@ def render(path, rate=44100, channels=2, bits=16, repeat=0, filter_length=4, gai
             samples = [max(-2**31, min(2**31 - 1, round(s * 2**31))) for s in samples]
         out.extend(samples)
     _lib.openmpt_module_destroy(module)
+    out = out[skip * channels:]
+    if limit is not None:
+        out = out[:limit * channels]
     return out.tobytes()
