@@ -8,6 +8,7 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "export/export_formats.h"
+#include "export/export_stream.h"
 #include "export/output_guard.h"
 #include "export/song_text.h"
 #include "playback/module_facts.h"
@@ -21,6 +22,9 @@ namespace {
 // complete.
 exit_status finish_export(bool succeeded) {
     unload_module();
+    // A reader that closed its pipe has all it wanted: said once, and no failure.
+    if (export_reader_left())
+        return STATUS_OK;
     if (exit_signal_number != 0) {
         log_error("export interrupted\n");
         return STATUS_FAILED;
@@ -62,6 +66,11 @@ bool export_range_fits() {
 exit_status run_batch_export() {
     const char *path = startup.output_path;
     const export_format *format = export_format_for(startup.export_kind, startup.aiff_bits);
+    if (format == nullptr && names_standard_output(path)) {
+        log_error("-o - writes to standard output, which has no extension: -f names the "
+                  "format\n");
+        return STATUS_FAILED;
+    }
     if (format == nullptr) {
         log_error("CAN'T guess format of <%s>\n", path);
         return STATUS_FAILED; // the module is not released first: nothing was started

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "console/log.h"
 #include "console/program_exit.h"
+#include "export/export_stream.h"
 #include "playback/audio_output.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
@@ -35,6 +36,10 @@ exit_status run_startup() {
     // A description on standard output must be all there is: no banner, no table and no
     // messages there (the loader's errors still reach standard error).
     bool describe_only = startup.describe_module && module_named && !startup.want_shell;
+    // An export to standard output has it to itself: everything else goes to standard error.
+    if (module_named && !startup.want_shell && !startup.describe_module &&
+        names_standard_output(startup.output_path) && !claim_standard_output())
+        return STATUS_FAILED;
     if (startup.show_status && settings.verbosity_level > 0 && !describe_only)
         print_version();
     if (startup.want_save)

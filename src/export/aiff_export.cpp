@@ -9,6 +9,7 @@
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "export/export_file.h"
+#include "export/export_stream.h"
 #include "export/render_loop.h"
 #include "export/sndfile_writer.h"
 #include "export/song_text.h"
@@ -98,6 +99,13 @@ int export_aiff(const char *path, int bits) {
     export_file file;
     if (!export_file_open(file, path))
         return 0;
+    // The header's sizes are written once the samples are counted, back at the start.
+    if (file.streams) {
+        log_error("AIFF cannot be written to %s: it needs a file it can seek in (WAVE, raw PCM, "
+                  "FLAC, Ogg and MP3 stream)\n",
+                  names_standard_output(path) ? "standard output" : path);
+        return 0;
+    }
     sound_writer *writer = open_file(file, bits);
     if (writer == nullptr)
         return 0;

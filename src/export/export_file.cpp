@@ -1,6 +1,7 @@
 #include "export/export_file.h"
 
 #include "console/log.h"
+#include "export/export_stream.h"
 #include "export/loop_guard.h"
 #include "export/output_guard.h"
 
@@ -25,10 +26,16 @@ int export_may_write(const char *path) {
 int export_file_open(export_file &file, const char *path) {
     file.path = path;
     const char *call = "open";
-    if (begin_replacement(file.replacement, path, NEW_FILE_MODE, &call))
-        return 1;
-    log_system_error(call, path);
-    return 0;
+    int claimed = names_standard_output(path) ? open_claimed_output() : -1;
+    if (claimed >= 0) {
+        file.replacement = file_replacement{};
+        file.replacement.fd = claimed; // written in place, as a pipe is
+    } else if (!begin_replacement(file.replacement, path, NEW_FILE_MODE, &call)) {
+        log_system_error(call, path);
+        return 0;
+    }
+    file.streams = descriptor_streams(file.replacement.fd) != 0;
+    return 1;
 }
 
 int export_file_close(export_file &file, int keep) {

@@ -15,6 +15,8 @@ struct export_file {
     export_file &operator=(const export_file &) = delete;
     file_replacement replacement;
     const char *path = nullptr; ///< as the user named it, for the messages
+    /// The target cannot seek (standard output, a pipe, a FIFO): written front to back.
+    bool streams = false;
 };
 
 /// 1 when an export may be written to path: the loop count is not endless and path is not
@@ -22,8 +24,10 @@ struct export_file {
 int export_may_write(const char *path);
 
 /// Opens path for an export: file.replacement.fd is open for writing (and reading, where
-/// a file is new). Returns 1, or 0 after reporting "CAN'T <call>(\"<path>\"): <reason>"
-/// through log_error. Memory running out ends the program (status 3).
+/// a file is new); "-" is standard output once claimed (claim_standard_output), else a
+/// file of that name. file.streams tells whether the target can seek. Returns 1, or 0 after
+/// reporting "CAN'T <call>(\"<path>\"): <reason>" through log_error. Memory running out ends the
+/// program (status 3).
 int export_file_open(export_file &file, const char *path);
 
 /// With keep 1 makes the finished file the one under its name (durable, renamed over the

@@ -14,6 +14,7 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/utf8_text.h"
+#include "export/export_stream.h"
 
 struct sound_writer {
     int fd = -1;
@@ -25,6 +26,9 @@ struct sound_writer {
     bool failed = false;          ///< a failure was told
     bool sizes_in_header = false; ///< AIFF: the header is patched with the sizes
     bool latin1_tags = false;     ///< MP3: the ID3 frames say ISO-8859-1
+    /// The target cannot seek: the bytes written so far are where the next one goes.
+    bool streams = false;
+    uint64_t sent = 0; ///< a stream's bytes written
 };
 
 namespace {
@@ -45,14 +49,33 @@ void note_io_error(sound_writer *writer) {
 
 sf_count_t io_length(void *user) {
     auto *writer = static_cast<sound_writer *>(user);
+    if (writer->streams)
+        return static_cast<sf_count_t>(writer->sent);
     struct stat status;
     if (fstat(writer->fd, &status) != 0 || !S_ISREG(status.st_mode))
         return static_cast<sf_count_t>(writer->position);
     return status.st_size;
 }
 
+// A stream cannot go back: the encoders' seeks to patch a header they wrote before (FLAC's
+// totals, MP3's frame count) only move where the writer believes it is, and the bytes
+// written there are dropped, leaving the header the readers of a stream expect. Writing
+// goes on once the writer is back at the stream's end.
+sf_count_t stream_seek(sound_writer *writer, sf_count_t offset, int whence) {
+    auto sent = static_cast<sf_count_t>(writer->sent);
+    sf_count_t from = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? static_cast<sf_count_t>(writer->position)
+                                           : sent;
+    if (from + offset < 0)
+        return -1;
+    writer->position = static_cast<uint64_t>(from + offset);
+    return from + offset;
+}
+
 sf_count_t io_seek(sf_count_t offset, int whence, void *user) {
     auto *writer = static_cast<sound_writer *>(user);
+    if (writer->streams)
+        return stream_seek(writer, offset, whence);
     off_t at = lseek(writer->fd, offset, whence);
     if (at < 0)
         return -1;
@@ -62,6 +85,8 @@ sf_count_t io_seek(sf_count_t offset, int whence, void *user) {
 
 sf_count_t io_read(void *to, sf_count_t count, void *user) {
     auto *writer = static_cast<sound_writer *>(user);
+    if (writer->streams)
+        return 0; // nothing written can be read back
     ssize_t got;
     do
         got = read(writer->fd, to, static_cast<size_t>(count));
@@ -76,11 +101,17 @@ sf_count_t io_write(const void *from, sf_count_t count, void *user) {
     auto *writer = static_cast<sound_writer *>(user);
     if (writer->io_error != 0)
         return 0;
+    if (writer->streams && writer->position != writer->sent) {
+        writer->position += static_cast<uint64_t>(count);
+        return count;
+    }
     if (!write_all(writer->fd, from, static_cast<size_t>(count))) {
         note_io_error(writer);
         return 0;
     }
     writer->position += static_cast<uint64_t>(count);
+    if (writer->streams)
+        writer->sent = writer->position;
     return count;
 }
 
@@ -99,7 +130,7 @@ int report_failure(sound_writer *writer, const char *call) {
             errno = writer->io_error;
         else if (errno == 0)
             errno = EIO;
-        log_system_error(call, writer->path);
+        report_export_write_failure(call, writer->path);
     }
     writer->failed = true;
     return 0;
@@ -145,6 +176,7 @@ sound_writer *sound_writer_open(int fd, const char *path, const sound_file_forma
     writer->text_limit = format.text_limit;
     writer->sizes_in_header = (format.sf_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
     writer->latin1_tags = (format.sf_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    writer->streams = descriptor_streams(fd) != 0;
     SF_INFO info{};
     info.samplerate = format.rate;
     info.channels = format.channels;

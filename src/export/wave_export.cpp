@@ -9,6 +9,7 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "export/export_file.h"
+#include "export/export_stream.h"
 #include "export/render_loop.h"
 #include "library/byte_order.h"
 #include "playback/decoder_settings.h"
@@ -29,12 +30,15 @@ constexpr int RAW_LITTLE_ENDIAN = 8;
 constexpr unsigned char RIFF_HEAD[20] = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
                                          'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
 constexpr unsigned char DATA_HEAD[8] = {'d', 'a', 't', 'a', 0, 0, 0, 0};
+// A stream's sizes are unknown while it is written, and it is never patched: both say so
+// with the largest value, as streaming tools write them, and readers read to the end.
+constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
 
 // Writes all of data, reporting why when it cannot.
 int write_whole(int fd, const void *data, size_t size, const char *path) {
     if (write_all(fd, data, size))
         return 1;
-    log_system_error("write", path);
+    report_export_write_failure("write", path);
     return 0;
 }
 
@@ -119,9 +123,17 @@ uint32_t export_wav(const char *path) {
     log_info("Exporting audio to WAV ('%s')\n", path);
     unsigned char body[16];
     build_format_body(body);
-    if (!write_whole(fd, RIFF_HEAD, sizeof RIFF_HEAD, path) ||
+    unsigned char riff_head[sizeof RIFF_HEAD];
+    unsigned char data_head[sizeof DATA_HEAD];
+    std::memcpy(riff_head, RIFF_HEAD, sizeof riff_head);
+    std::memcpy(data_head, DATA_HEAD, sizeof data_head);
+    if (file.streams) {
+        put_u32(riff_head + RIFF_SIZE_OFFSET, UNKNOWN_SIZE);
+        put_u32(data_head + 4, UNKNOWN_SIZE);
+    }
+    if (!write_whole(fd, riff_head, sizeof riff_head, path) ||
         !write_whole(fd, body, sizeof body, path) ||
-        !write_whole(fd, DATA_HEAD, sizeof DATA_HEAD, path))
+        !write_whole(fd, data_head, sizeof data_head, path))
         return 0;
 
     sample_file samples{fd, !is_little_endian(settings), path};
@@ -129,17 +141,19 @@ uint32_t export_wav(const char *path) {
                    .sample_bytes = 2,
                    .sink = write_samples,
                    .context = &samples,
-                   .frame_limit = wave_frame_limit(loaded_format.channels),
+                   // A stream has no size fields to overflow.
+                   .frame_limit = file.streams ? 0 : wave_frame_limit(loaded_format.channels),
                    .format_name = "WAVE",
                    .progress_bytes = wav_progress};
     int rendered = render_run(job);
     auto total = static_cast<uint32_t>(WAV_HEADER_BYTES + samples.written);
-    bool finished = rendered != RENDER_FAILED && finish_wav(fd, total, path);
+    bool finished = rendered != RENDER_FAILED && (file.streams || finish_wav(fd, total, path));
     if (!render_end(file, finished, rendered, samples.written > 0))
         return 0;
     if (exit_signal_number == 0)
         log_info("\ndone!\n");
-    return total;
+    // A stream past 4 GiB has no total a size field holds; it was written all the same.
+    return total != 0 ? total : 1;
 }
 
 uint64_t export_raw_pcm(const char *path, int raw_flags) {
