@@ -193,16 +193,25 @@ void seek_order(decoder_module *module, int order) {
     state->pending_at = 0;
 }
 
-// The library lands on the start of the row that holds the time asked for; the frames
-// from there on are rendered in whole blocks, as every read renders them, and dropped, so
-// that rendering goes on at the very frame asked for.
+// The library lands on the start of a row near the time asked for, also a later one: it is
+// asked for earlier times until it lands at or before it. The frames from there on are
+// rendered in whole blocks, as every read renders them, and dropped, so that rendering
+// goes on at the very frame asked for.
 int32_t seek_ms(decoder_module *module, int32_t milliseconds) {
     openmpt_state *state = state_of(module);
     const decoder_format &format = state->render.format;
-    double landed = openmpt_module_set_position_seconds(state->module, milliseconds / 1000.0);
+    double target = milliseconds / 1000.0;
+    auto wanted = static_cast<int64_t>(milliseconds) * format.rate / 1000;
+    // The notes sounding at the time go on sounding from there, as in a render from the
+    // start. Only here: a seek to an order starts from the library's plain state.
+    openmpt_module_ctl_set_boolean(state->module, "seek.sync_samples", 1);
+    double landed = openmpt_module_set_position_seconds(state->module, target);
+    for (double step = 0.001; std::llround(landed * format.rate) > wanted && step < 2 * target;
+         step *= 2)
+        landed = openmpt_module_set_position_seconds(state->module, std::max(0.0, target - step));
+    openmpt_module_ctl_set_boolean(state->module, "seek.sync_samples", 0);
     state->pending.clear();
     state->pending_at = 0;
-    auto wanted = static_cast<int64_t>(milliseconds) * format.rate / 1000;
     int64_t skip = wanted - std::llround(landed * format.rate);
     size_t frame_bytes = static_cast<size_t>(format.channels) * (format.bits == 32 ? 4 : 2);
     while (skip > 0) {

@@ -15,6 +15,7 @@
 #include "settings/advanced_dialogue.h"
 #include "settings/setting_table.h"
 #include "shell/module_commands.h"
+#include "shell/position_commands.h"
 #include "shell/render_commands.h"
 #include "shell/shell_commands.h"
 #include "tables/info_table.h"
@@ -113,6 +114,7 @@ const command_entry command_table[] = {
     {"loops", 0, cmd_loops},
     {"fadeout", 0, cmd_fadeout},
     {"engine", 0, cmd_engine},
+    {"subsong", 1, cmd_subsong},
     {"savemessage", 1, cmd_savemessage},
     {nullptr, 0, nullptr},
 };
@@ -144,6 +146,8 @@ void show_help(const char *) {
                "More commands:\n"
                "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
                "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
-               "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n",
+               "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n"
+               "\tgoto <TIME>\t\tgo to a time of the song: 90, 90.5, 1:30.250\n"
+               "\tsubsong [<N>]\t\tplay subsong N (openmpt engine)\n",
                stdout);
 }

@@ -15,6 +15,8 @@
 #include "settings/setting_table.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "settings/time_range.h"
+#include "shell/position_commands.h"
 
 namespace {
 
@@ -83,6 +85,11 @@ void cmd_channels(const char *argument) {
     settings.channel_count = argument[0] == '1' ? row.lower : row.upper;
 }
 void cmd_goto(const char *argument) {
+    // A colon or a decimal point makes the argument a time, not an order.
+    if (!missing(argument) && looks_like_time(argument)) {
+        goto_time(argument);
+        return;
+    }
     long order = 0;
     if (missing(argument) || !parse_whole_number(argument, 0, INT32_MAX, order)) {
         std::fputs("usage: goto <order>\n", stderr);

@@ -22,6 +22,7 @@ _lib.openmpt_module_select_subsong.argtypes = [ctypes.c_void_p, ctypes.c_int32]
 _lib.openmpt_module_set_position_order_row.restype = ctypes.c_double
 _lib.openmpt_module_set_position_order_row.argtypes = [ctypes.c_void_p, ctypes.c_int32,
                                                        ctypes.c_int32]
+_lib.openmpt_module_ctl_set_boolean.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 _lib.openmpt_module_set_position_seconds.restype = ctypes.c_double
 _lib.openmpt_module_set_position_seconds.argtypes = [ctypes.c_void_p, ctypes.c_double]
 for _name in ("openmpt_module_read_interleaved_stereo", "openmpt_module_read_mono",
@@ -81,8 +82,17 @@ def render(path, rate=44100, channels=2, bits=16, repeat=0, filter_length=4, gai
         _lib.openmpt_module_set_position_order_row(module, start_order, 0)
     skip = 0
     if from_ms is not None:
-        landed = _lib.openmpt_module_set_position_seconds(module, from_ms / 1000)
-        skip = max(0, from_ms * rate // 1000 - round(landed * rate))
+        # The library may land on a later row: earlier times are asked until it is not.
+        # The notes sounding there sound on, as they do in a render from the start.
+        _lib.openmpt_module_ctl_set_boolean(module, b"seek.sync_samples", 1)
+        target = from_ms / 1000
+        landed = _lib.openmpt_module_set_position_seconds(module, target)
+        step = 0.001
+        while round(landed * rate) > from_ms * rate // 1000 and step < 2 * target:
+            landed = _lib.openmpt_module_set_position_seconds(module, max(0.0, target - step))
+            step *= 2
+        skip = from_ms * rate // 1000 - round(landed * rate)
+        assert skip >= 0
     limit = None
     if to_ms is not None:
         limit = to_ms * rate // 1000 - (from_ms or 0) * rate // 1000

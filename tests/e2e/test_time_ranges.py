@@ -2,6 +2,7 @@
 between their ends, with libopenmpt its own render from the same seek; --subsong renders
 libopenmpt's subsong; playback keeps to the range; what cannot work is refused."""
 
+import array
 import re
 
 import openmpt_reference
@@ -43,6 +44,7 @@ def test_openmpt_ranges_are_exact():
     with Workspace() as ws:
         song = ws.module("long.xm", long_tune("Range"))
         out = ws.path("out.wav")
+        whole = array.array("h", openmpt_reference.render(song))
         for words, from_ms, to_ms in [
             (["--from=10", "--to=12.5"], 10000, 12500),
             (["--from", "0:07.681", "--to", "0:09.002"], 7681, 9002),
@@ -58,6 +60,13 @@ def test_openmpt_ranges_are_exact():
                             f"{words}: exactly the frames between the range's ends")
             check(len(got) > 0 and got == want,
                   f"{words}: the samples are libopenmpt's from the same seek", (len(got), len(want)))
+            # And they are the song's own at that time: past the first 20 ms, where the
+            # sought notes ramp in, a render from the start differs by rounding at most.
+            start = frames(from_ms or 0) * 2
+            ours = array.array("h", got)
+            drift = max(abs(ours[i] - whole[start + i]) for i in range(frames(20) * 2, len(ours)))
+            check(any(ours) and drift <= 64,
+                  f"{words}: the range is the song's own audio at that time", drift)
         # A range past the song's end ends with the song; a start past it is refused.
         length = openmpt_reference.duration_ms(song)
         r = ws.run(song, "-q", "-E", "openmpt", "--from=59", "--to=5:00", "-o", out)
