@@ -31,7 +31,9 @@ HELP = ("Commands available on interactive mode:\n"
         "More commands:\n"
         "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
         "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
-        "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n")
+        "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n"
+        "\tgoto <TIME>\t\tgo to a time of the song: 90, 90.5, 1:30.250\n"
+        "\tsubsong [<N>]\t\tplay subsong N (openmpt engine)\n")
 
 CONFIG_DEFAULT = """+----------------+----------------+
 |Sampling Rate:  |44.100 kHz      |
