@@ -148,9 +148,37 @@ def test_playback_keeps_to_the_range():
               "playback starts at --from and ends at --to", positions[:1] + positions[-1:])
 
 
+def test_shell_goto_time_and_subsong():
+    with Workspace() as ws:
+        long_song = ws.module("long.xm", long_tune("Range"))
+        # 64 rows of 0.12 s an order: 10 s is order 1, row 19; 70.5 s is past the end.
+        r = ws.run(long_song, "-E", "openmpt", "-i",
+                   stdin=b"goto 10.0\nposition\ngoto 0:30\nposition\ngoto 3\nposition\n"
+                         b"goto 70.5\ngoto 1:2:3:4\n")
+        check_equal(re.findall(r"Order: (\d+) - Pattern: \d+ - Row: (\d+)", r.out),
+                    [("1", "19"), ("3", "58"), ("3", "0")],
+                    "goto takes a time with a colon or a point, an order without")
+        check("goto 1:10.500: the song ends at 1:01.440\n" in r.err
+              and "usage: goto <order> or goto <time>: seconds (90, 90.5) or minutes and "
+                  "seconds (1:30, 1:30.250)\n" in r.err, "a time past the end, or no time", r.err)
+        song = ws.module("two.xm", TWO_SUBSONGS)
+        out = ws.path("sub.wav")
+        r = ws.run(song, "-E", "openmpt", "-i",
+                   stdin=f"subsong\nsubsong 2\nsubsong\nsubsong 3\nexport\n{out}\na\n".encode())
+        check("subsong: 1 of 2\n" in r.out and "subsong: 2 of 2\n" in r.out
+              and ">>> ERROR: subsong 3: the song has 2 subsongs\n" in r.err,
+              "subsong tells and chooses", r)
+        check(wave_data(out) == openmpt_reference.render(song, subsong=1),
+              "the export renders the chosen subsong")
+        r = ws.run(song, "-i", stdin=b"subsong 2\nsubsong\n")
+        check(">>> ERROR: subsongs need the openmpt engine (-E openmpt)\n" in r.err
+              and "subsong: 1 of 1\n" in r.out, "libmodplug has one subsong", r)
+
+
 test_openmpt_ranges_are_exact()
 test_modplug_ranges_stop_at_the_exact_frame()
 test_subsongs()
 test_order_and_time_ranges_do_not_mix()
 test_playback_keeps_to_the_range()
+test_shell_goto_time_and_subsong()
 finish()
