@@ -53,11 +53,8 @@ bool export_range_fits() {
     // The decoders seek a time past the end to the end, which would leave nothing.
     int32_t length = module_length_ms();
     if (range_from_ms >= 0 && range_from_ms >= length) {
-        char from[32];
-        char end[32];
-        time_position_text(range_from_ms, from);
-        time_position_text(length, end);
-        log_error("--from %s is past the song's end, %s\n", from, end);
+        log_error("--from %s is past the song's end, %s\n", time_position_text(range_from_ms).text,
+                  time_position_text(length).text);
         return false;
     }
     return true;

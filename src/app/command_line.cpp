@@ -276,11 +276,8 @@ bool range_refused() {
         return true;
     }
     if (range_to_ms >= 0 && range_to_ms <= (range_from_ms > 0 ? range_from_ms : 0)) {
-        char from[32];
-        char to[32];
-        time_position_text(range_from_ms, from);
-        time_position_text(range_to_ms, to);
-        log_error("--to %s is not after --from %s\n", to, from);
+        log_error("--to %s is not after --from %s\n", time_position_text(range_to_ms).text,
+                  time_position_text(range_from_ms).text);
         return true;
     }
     if (chosen_subsong > 1 && current_decoder->select_subsong == nullptr) {

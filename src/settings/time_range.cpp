@@ -98,8 +98,10 @@ int time_range_set() {
     return range_from_ms >= 0 || range_to_ms >= 0 ? 1 : 0;
 }
 
-void time_position_text(int64_t milliseconds, char (&text)[32]) {
+time_text time_position_text(int64_t milliseconds) {
     int64_t ms = milliseconds > 0 ? milliseconds : 0;
-    std::snprintf(text, sizeof text, "%" PRId64 ":%02d.%03d", ms / 60000,
+    time_text result;
+    std::snprintf(result.text, sizeof result.text, "%" PRId64 ":%02d.%03d", ms / 60000,
                   static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+    return result;
 }

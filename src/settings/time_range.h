@@ -39,5 +39,10 @@ uint64_t range_frame_count(int32_t rate);
 /// 1 when --from or --to was given.
 int time_range_set();
 
-/// The time as text in the form the user writes it, "M:SS.mmm" (minutes may exceed 59).
-void time_position_text(int64_t milliseconds, char (&text)[32]);
+/// A time as text, held by value so that a message can show several.
+struct time_text {
+    char text[32];
+};
+
+/// The time in the form the user writes it, "M:SS.mmm" (minutes may exceed 59).
+time_text time_position_text(int64_t milliseconds);

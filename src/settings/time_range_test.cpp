@@ -66,9 +66,7 @@ TEST(TimeRange, RangeFramesAreTheFramesBetweenItsEnds) {
     range_to_ms = -1;
     EXPECT_EQ(range_frame_count(44100), 0u);
     EXPECT_EQ(time_to_frames(MAX_TIME_MS, 96000), 8294400000u);
-    char text[32];
-    time_position_text(3723045, text);
-    EXPECT_STREQ(text, "62:03.045");
+    EXPECT_STREQ(time_position_text(3723045).text, "62:03.045");
 }
 
 } // namespace

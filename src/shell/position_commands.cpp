@@ -19,11 +19,8 @@ void goto_time(const char *argument) {
     // The decoders seek a time past the end to the end; the user is told instead.
     int32_t length = module_length_ms();
     if (milliseconds >= length) {
-        char asked[32];
-        char end[32];
-        time_position_text(milliseconds, asked);
-        time_position_text(length, end);
-        std::fprintf(stderr, "goto %s: the song ends at %s\n", asked, end);
+        std::fprintf(stderr, "goto %s: the song ends at %s\n",
+                     time_position_text(milliseconds).text, time_position_text(length).text);
         return;
     }
     seek_song_time(milliseconds);

@@ -8,24 +8,19 @@ import re
 import openmpt_reference
 from harness import Workspace, check, check_equal, finish, long_tune
 
-# Order 0 jumps back to itself at its last row: order 1 and 2 are a second subsong.
+# Order 0 jumps back to itself at its last row: orders 1 and 2 are a second subsong.
 TWO_SUBSONGS = """format xm
 name Two Songs
-channels 2
-speed 3
-sample saw 37 7 loop lead
-sample triangle 64 4 loop bass
-pattern 0 16
-seq 0 0 4 1 C-4 E-4 G-4 C-5
-note 0 1 C-3 2
-note 15 1 --- 0 B00
-pattern 1 16
-seq 0 0 4 1 D-4 F-4 A-4 D-5
-note 0 1 D-3 2 A08
+channels 1
+speed 4
+sample square 32 48 loop tone
+pattern 0 8
+seq 0 0 2 1 C-4 G-4 E-4 G-4
+note 7 0 --- 0 B00
+pattern 1 8
+seq 0 0 2 1 A-4 E-4 C-5 E-4
 pattern 2 8
-seq 0 0 2 1 E-4 G-4 B-4 E-5
-note 7 1 --- 0 B00
-order 0 1 2
+seq 0 0 4 1 F-4 C-5
 """
 
 FRAME = 4  # 16-bit stereo
