@@ -38,7 +38,7 @@ exit_status run_startup() {
     bool describe_only = startup.describe_module && module_named && !startup.want_shell;
     // An export to standard output has it to itself: everything else goes to standard error.
     if (module_named && !startup.want_shell && !startup.describe_module &&
-        names_standard_output(startup.output_path) && !claim_standard_output())
+        is_standard_output(startup.output_path) && !claim_standard_output(startup.output_path))
         return STATUS_FAILED;
     if (startup.show_status && settings.verbosity_level > 0 && !describe_only)
         print_version();

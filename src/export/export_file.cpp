@@ -26,7 +26,7 @@ int export_may_write(const char *path) {
 int export_file_open(export_file &file, const char *path) {
     file.path = path;
     const char *call = "open";
-    int claimed = names_standard_output(path) ? open_claimed_output() : -1;
+    int claimed = is_standard_output(path) ? open_claimed_output() : -1;
     if (claimed >= 0) {
         file.replacement = file_replacement{};
         file.replacement.fd = claimed; // written in place, as a pipe is

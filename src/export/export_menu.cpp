@@ -10,6 +10,7 @@
 #include "console/text.h"
 #include "export/export_formats.h"
 #include "playback/module_state.h"
+#include "settings/time_range.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void export_menu() {
         // The menu always exports the whole song.
         start_order = 0;
         stop_order = 0;
+        range_from_ms = -1;
+        range_to_ms = -1;
         print_format_menu();
         owned_text answer = ask_answer_or_exit(FORMAT_QUESTION);
         char letter = answer.get()[0];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/log.h"
@@ -11,6 +12,9 @@
 namespace {
 
 int claimed_fd = -1;
+// The output name standard output was claimed for: once claimed, /dev/stdout names
+// standard error.
+const char *claimed_name = nullptr;
 bool reader_left = false;
 
 } // namespace
@@ -19,8 +23,23 @@ int names_standard_output(const char *path) {
     return path != nullptr && std::strcmp(path, STANDARD_OUTPUT_NAME) == 0 ? 1 : 0;
 }
 
-int claim_standard_output() {
+int is_standard_output(const char *path) {
+    if (names_standard_output(path))
+        return 1;
+    if (claimed_name != nullptr)
+        return path != nullptr && std::strcmp(path, claimed_name) == 0 ? 1 : 0;
+    struct stat named;
+    struct stat output;
+    return path != nullptr && stat(path, &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+                   !S_ISREG(named.st_mode) && named.st_dev == output.st_dev &&
+                   named.st_ino == output.st_ino
+               ? 1
+               : 0;
+}
+
+int claim_standard_output(const char *path) {
     std::fflush(stdout);
+    claimed_name = path;
     claimed_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (claimed_fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         log_system_error("dup", "standard output");

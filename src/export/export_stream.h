@@ -9,10 +9,16 @@ inline constexpr const char *STANDARD_OUTPUT_NAME = "-";
 /// 1 when path is STANDARD_OUTPUT_NAME.
 int names_standard_output(const char *path);
 
-/// Keeps standard output for the export about to run, and sends everything else the
+/// 1 when path stands for standard output: STANDARD_OUTPUT_NAME, or a name of the pipe,
+/// FIFO or device standard output is (/dev/stdout on a pipe), or once claimed the name it
+/// was claimed for. A regular file is never taken for it: an export replaces that by name.
+int is_standard_output(const char *path);
+
+/// Keeps standard output for the export to path about to run (path borrowed for the run),
+/// and sends everything else the
 /// program prints there to standard error from now on, line-buffered. Returns 1; 0 when a
 /// descriptor could not be duplicated (reported).
-int claim_standard_output();
+int claim_standard_output(const char *path);
 
 /// A new descriptor on the claimed standard output, or -1 with errno EBADF when none was
 /// claimed.

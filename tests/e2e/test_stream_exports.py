@@ -50,6 +50,9 @@ def test_wave_and_raw_to_standard_output():
         check(wave["samples"] == whole[44:], "the stream holds the file export's samples")
         check("Exporting audio to WAV ('-')" in r.err and "|Length:" in r.err
               and "Marrowtide" in r.err, "every message went to standard error", r.err[:300])
+        piped = ws.run(song, "-o", "/dev/stdout", "-f", "wav")
+        check(piped.status == 0 and piped.out == r.out and "|Length:" in piped.err,
+              "/dev/stdout on a pipe is standard output, the messages on standard error", piped)
         r = ws.run(song, "-q", "--format=s16be", "--output=-")
         check(r.status == 0 and stdout_bytes(r) == bytes(
             b for i in range(44, len(whole), 2) for b in (whole[i + 1], whole[i])),
