@@ -25,6 +25,7 @@ int export_may_write(const char *path) {
 
 int export_file_open(export_file &file, const char *path) {
     file.path = path;
+    export_reader_returns();
     const char *call = "open";
     int claimed = is_standard_output(path) ? open_claimed_output() : -1;
     if (claimed >= 0) {

@@ -1,5 +1,6 @@
 #include "export/export_menu.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "export/export_formats.h"
+#include "export/export_stream.h"
 #include "playback/module_state.h"
 #include "settings/time_range.h"
 
@@ -49,6 +51,12 @@ void print_format_menu() {
 // the AIFF rows on standard output, the others through log_error.
 void run_export(const char *path, const export_format &format) {
     int written = format.write(path, format);
+    // A reader that closed its pipe ended the export, as it wished: said, and no failure.
+    if (export_reader_left()) {
+        if (exit_signal_number == SIGPIPE)
+            exit_signal_number = 0;
+        return;
+    }
     exit_if_signalled();
     if (written != 0)
         return;

@@ -81,3 +81,7 @@ void report_export_write_failure(const char *call, const char *path) {
 int export_reader_left() {
     return reader_left ? 1 : 0;
 }
+
+void export_reader_returns() {
+    reader_left = false;
+}

@@ -32,5 +32,9 @@ int descriptor_streams(int fd);
 /// as it was.
 void report_export_write_failure(const char *call, const char *path);
 
-/// 1 once a reader closed the export's pipe: the export ended early, as its reader wished.
+/// 1 once a reader closed the pipe of the export opened last (export_file_open): the
+/// export ended early, as its reader wished.
 int export_reader_left();
+
+/// Forgets that a reader left, as a new export starts.
+void export_reader_returns();

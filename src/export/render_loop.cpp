@@ -93,10 +93,10 @@ int render_run(const render_job &job) {
             break;
         }
         auto size = static_cast<uint64_t>(got);
-        // Only whole frames up to the format's limit go into the file.
         bool range_ends = range_frames != 0 && frames + size / frame_bytes >= range_frames;
         if (range_ends)
             size = (range_frames - frames) * frame_bytes;
+        // Only whole frames up to the format's limit go into the file.
         bool at_limit = job.frame_limit != 0 && frames + size / frame_bytes > job.frame_limit;
         if (at_limit)
             size = (job.frame_limit - frames) * frame_bytes;

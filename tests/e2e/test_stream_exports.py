@@ -133,6 +133,21 @@ def test_reader_closing_early():
                         (4096, 0, ">>> WARNING: standard output was closed by its reader: the "
                                   "export stopped\n"),
                         f"{name}: the export ends quietly when its reader leaves")
+        # In the shell the reader of a FIFO leaving ends the export, not the shell.
+        fifo = ws.path("fifo")
+        os.mkfifo(fifo)
+
+        def read_a_little():
+            with open(fifo, "rb") as f:
+                f.read(100)
+
+        reader = threading.Thread(target=read_a_little)
+        reader.start()
+        r = ws.run(song, "-q", "-l", "20", "-i", stdin=b"export\nfifo\na\nloops\n", timeout=60)
+        reader.join()
+        check(r.status == 0 and r.err == ">>> WARNING: \"fifo\" was closed by its reader: the "
+                                          "export stopped\n" and "loops: 20\n" in r.out,
+              "the shell goes on after a FIFO's reader left", r)
 
 
 def test_long_options():
