@@ -4,10 +4,16 @@
 
 #include "console/log.h"
 
+// clang-format off
 const long_option long_option_table[] = {
-    {"help", 'h', 0},    {"version", 'V', 0}, {"engine", 'E', 1},
-    {"shuffle", 'Z', 0}, {"repeat", 'L', 0},  {nullptr, '\0', 0},
+    {"help", 'h', 0},
+    {"version", 'V', 0},
+    {"engine", 'E', 1},
+    {"shuffle", 'Z', 0},
+    {"repeat", 'L', 0},
+    {nullptr, '\0', 0},
 };
+// clang-format on
 
 namespace {
 
