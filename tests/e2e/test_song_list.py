@@ -234,9 +234,44 @@ def test_jobs(ws):
     check(not os.path.exists(ws.path("jobs/x.wav")), "and writes nothing")
 
 
+def test_playlist_order(ws):
+    os.mkdir(ws.path("pl"))
+    paths = [ws.module(f"pl/{n}.xm", short_song(f"Song {n}")) for n in "abcd"]
+    items = "".join(f"n\n{path}\n" for path in paths)
+    orders = set()
+    for _ in range(6):
+        # The input ends after p: no key stops the list between songs.
+        r = ws.run("-O", "null", stdin=f"playlist\nc\n{items}h\np".encode())
+        played = titles(r.out)
+        check_equal((r.status, sorted(played)), (0, [f"Song {n}" for n in "abcd"]),
+                    "playlist: shuffle plays each item once")
+        orders.add(tuple(played))
+    check("h) SHUFFLE: on\nr) REPEAT: off\nq) QUIT\n" in r.out, "the menu shows the choice",
+          r.out[-400:])
+    check(len(orders) > 1, "playlist: in a random order", orders)
+
+    process = subprocess.Popen([BINARY, "-O", "null"], cwd=ws.root,
+                               env={"PATH": os.environ.get("PATH", ""), "HOME": ws.home},
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    process.stdin.write(f"playlist\nc\n{items}r\np\n".encode())
+    process.stdin.close()
+    seen = b""
+    deadline = time.monotonic() + 10
+    while seen.count(b"Song a ") < 2 and time.monotonic() < deadline:
+        seen += os.read(process.stdout.fileno(), 65536)
+    process.send_signal(signal.SIGTERM)
+    process.stdout.read()
+    check_equal(process.wait(timeout=5), 0, "playlist repeat ends on a signal, status 0")
+    check("r) REPEAT: on\n" in seen.decode("latin-1"), "the menu shows repeat on")
+    check_equal(titles(seen.decode("latin-1"))[:5],
+                ["Song a", "Song b", "Song c", "Song d", "Song a"],
+                "playlist: repeat starts the list again")
+
+
 with Workspace() as ws:
     test_list_files(ws)
     test_jobs(ws)
+    test_playlist_order(ws)
 with Workspace() as ws, PulseServer() as server:
     for test in (test_three_in_order, test_keys):
         try:
