@@ -53,6 +53,23 @@ def titles(text):
     return TITLE.findall(text)
 
 
+def run_until_round_two(ws, args, stdin=""):
+    """Runs the program (input stdin, then its end) until Song a's table has come twice,
+    then ends it with SIGTERM; returns its status and what it wrote."""
+    process = subprocess.Popen([BINARY, *args], cwd=ws.root,
+                               env={"PATH": os.environ.get("PATH", ""), "HOME": ws.home},
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    process.stdin.write(stdin.encode())
+    process.stdin.close()
+    seen = b""
+    deadline = time.monotonic() + 10
+    while seen.count(b"Song a ") < 2 and time.monotonic() < deadline:
+        seen += os.read(process.stdout.fileno(), 65536)
+    process.send_signal(signal.SIGTERM)
+    seen += process.stdout.read()
+    return process.wait(timeout=5), seen.decode("latin-1")
+
+
 def test_three_in_order(ws, server):
     songs = [ws.module(f"{n}.xm", short_song(f"Song {n}")) for n in ("One", "Two", "Three")]
     before = streams_opened(server)
@@ -187,19 +204,9 @@ def test_list_files(ws):
     check(len(orders) > 1, "in a random order", orders)
 
     # --repeat starts again until stopped: the first song's table comes round once more.
-    process = subprocess.Popen([BINARY, "--repeat", "dir/a.xm", "dir/b.xm", "-O", "null"],
-                               cwd=ws.root, env={"PATH": os.environ.get("PATH", ""),
-                                                 "HOME": ws.home},
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-    seen = b""
-    deadline = time.monotonic() + 10
-    while seen.count(b"Song a ") < 2 and time.monotonic() < deadline:
-        seen += os.read(process.stdout.fileno(), 65536)
-    process.send_signal(signal.SIGTERM)
-    process.stdout.read()
-    check_equal(process.wait(timeout=5), 0, "--repeat ends on a signal, status 0")
-    check_equal(titles(seen.decode("latin-1"))[:3], ["Song a", "Song b", "Song a"],
-                "--repeat starts the list again")
+    status, seen = run_until_round_two(ws, ["--repeat", "dir/a.xm", "dir/b.xm", "-O", "null"])
+    check_equal(status, 0, "--repeat ends on a signal, status 0")
+    check_equal(titles(seen)[:3], ["Song a", "Song b", "Song a"], "--repeat starts the list again")
 
 
 def test_jobs(ws):
@@ -250,20 +257,10 @@ def test_playlist_order(ws):
           r.out[-400:])
     check(len(orders) > 1, "playlist: in a random order", orders)
 
-    process = subprocess.Popen([BINARY, "-O", "null"], cwd=ws.root,
-                               env={"PATH": os.environ.get("PATH", ""), "HOME": ws.home},
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    process.stdin.write(f"playlist\nc\n{items}r\np\n".encode())
-    process.stdin.close()
-    seen = b""
-    deadline = time.monotonic() + 10
-    while seen.count(b"Song a ") < 2 and time.monotonic() < deadline:
-        seen += os.read(process.stdout.fileno(), 65536)
-    process.send_signal(signal.SIGTERM)
-    process.stdout.read()
-    check_equal(process.wait(timeout=5), 0, "playlist repeat ends on a signal, status 0")
-    check("r) REPEAT: on\n" in seen.decode("latin-1"), "the menu shows repeat on")
-    check_equal(titles(seen.decode("latin-1"))[:5],
+    status, seen = run_until_round_two(ws, ["-O", "null"], f"playlist\nc\n{items}r\np\n")
+    check_equal(status, 0, "playlist repeat ends on a signal, status 0")
+    check("r) REPEAT: on\n" in seen, "the menu shows repeat on")
+    check_equal(titles(seen)[:5],
                 ["Song a", "Song b", "Song c", "Song d", "Song a"],
                 "playlist: repeat starts the list again")
 
