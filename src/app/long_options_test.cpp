@@ -78,11 +78,11 @@ TEST(LongOptions, ReportsTheOptionAsWrittenWithoutItsValue) {
 }
 
 // Every row of the program's table names an option, and the table ends.
-TEST(LongOptions, ProgramTableHasHelpVersionAndEngine) {
+TEST(LongOptions, ProgramTableHasItsOptions) {
     std::vector<std::string> names;
     for (const long_option *row = long_option_table; row->name != nullptr; ++row)
         names.emplace_back(row->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"help", "version", "engine"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"help", "version", "engine", "shuffle", "repeat"}));
 }
 
 } // namespace
