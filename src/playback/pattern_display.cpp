@@ -127,6 +127,9 @@ void pattern_row_loop() {
             exit_if_signalled();
             if (result == KEY_NEXT_SONG)
                 break;
+            // The decoder tells the pattern it moved to only once it has rendered there.
+            play_chunk();
+            continue;
         }
         int32_t pattern = module_current_pattern();
         int32_t row = module_current_row();

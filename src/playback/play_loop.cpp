@@ -164,6 +164,9 @@ play_end play_song(int flags) {
                 play_end end = end_for_key(result, flags);
                 if (end != PLAYING_ON)
                     return end;
+                // The decoder tells the pattern of a new order only once it has rendered
+                // there: the next chunk's status line shows it.
+                continue;
             } else {
                 play_end end = pause_playback(flags);
                 if (end != PLAYING_ON)

@@ -138,6 +138,10 @@ def test_keys(ws, server):
         check(term.terminal_mode_after_exit(), "the terminal is left in its normal mode")
         check_equal(titles(term.text()), ["Song Alpha", "Song Beta", "Song Alpha", "Song Beta",
                                           "Song Gamma"], "the songs the keys chose")
+        # Order n plays pattern n in these songs: no status line shows a stale pattern.
+        pairs = re.findall(r"ord: (\d+) - pat: (\d+)", term.text())
+        check(pairs and all(o == p for o, p in pairs), "each status line's order and pattern agree",
+              [pair for pair in pairs if pair[0] != pair[1]][:3])
 
     with terminal.spawn([BINARY, songs[0], songs[1], "-O", "pulse"],
                         env=environment(ws, server), cwd=ws.root) as term:
@@ -161,6 +165,26 @@ def test_keys(ws, server):
         check_equal(term.wait(timeout=5), 0, "S stops the one song")
         check_equal(titles(term.text()), ["Song Alpha", "Song Alpha"],
                     "one file: the table twice, as ever")
+
+    # The pattern view takes the keys that change the sound and ends on any other, which
+    # it leaves for the shell.
+    prompt = f"marrowtide[{ws.root}]% "
+    with terminal.spawn([BINARY, "-q", "-O", "pulse"], env=environment(ws, server),
+                        cwd=ws.root) as term:
+        term.expect(prompt)
+        term.send_line(f"open {songs[0]}")
+        term.expect(prompt)
+        term.send_line("display")
+        term.expect("  1 ... ...\n")
+        term.send("+")
+        term.send("\x1b[C")
+        term.expect("  0 C-4 ...\n")  # the next order's first row: the view goes on
+        term.send("v")
+        term.expect(prompt)
+        term.send_line("olume")
+        term.expect("volume: 144\n")
+        term.send_line("quit")
+        check_equal(term.wait(timeout=5), 0, "display: + and the arrow act, v ends it")
 
 
 def test_list_files(ws):
