@@ -178,7 +178,8 @@ def test_keys(ws, server):
         term.expect("  1 ... ...\n")
         term.send("+")
         term.send("\x1b[C")
-        term.expect("  0 C-4 ...\n")  # the next order's first row: the view goes on
+        # The next order's first row, long before the song would get there: the view goes on.
+        term.expect("  0 C-4 ...\n", timeout=3)
         term.send("v")
         term.expect(prompt)
         term.send_line("olume")
