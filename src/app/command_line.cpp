@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "app/long_options.h"
+#include "app/module_list.h"
 #include "console/log.h"
 #include "console/text.h"
 #include "export/export_formats.h"
@@ -182,6 +183,13 @@ void option_describe(char, const char *) {
     startup.describe_module = 1;
 }
 
+void option_shuffle(char, const char *) {
+    startup.shuffle = 1;
+}
+void option_repeat(char, const char *) {
+    startup.repeat = 1;
+}
+
 void option_loops(char, const char *argument) {
     if (parse_loop_count(argument, loop_count))
         return;
@@ -299,6 +307,8 @@ constexpr char VERSION_LETTER = 'V';
 constexpr char HELP_LETTER = 'h';
 // The batch jobs, which need a module: without one they are an error, not the shell.
 constexpr const char *BATCH_LETTERS = "omsIj";
+// The batch jobs that work on one module file only.
+constexpr const char *ONE_FILE_LETTERS = "omsI";
 
 // A setting's option: its letter, and whether it takes '+' (the effects) or an argument (the
 // others), come from its row of the settings table.
@@ -336,6 +346,8 @@ constexpr option_entry OPTION_TABLE[] = {
     {LONG_ONLY_FROM, 0, 1, option_from},
     {LONG_ONLY_TO, 0, 1, option_to},
     {LONG_ONLY_SUBSONG, 0, 1, option_subsong},
+    {'Z', 0, 0, option_shuffle},
+    {'L', 0, 0, option_repeat},
     {'\0', 0, 0, nullptr},
 };
 
@@ -368,12 +380,15 @@ int read_command_line(int argc, char **argv) {
     bool options_ended = false;
     bool module_named = false;
     char first_batch_letter = '\0';
+    char first_one_file_letter = '\0';
+    module_words.clear();
     for (int i = 1; i < argc; ++i) {
         char *word = argv[i];
         if (options_ended || (word[0] != '-' && word[0] != '+')) {
             module_path = word;
             module_path_owned = 0;
             module_named = true;
+            module_words.push_back(word);
             continue;
         }
         const option_entry *option = nullptr;
@@ -402,6 +417,9 @@ int read_command_line(int argc, char **argv) {
             continue; // a letter that names no option: the word does nothing
         if (first_batch_letter == '\0' && std::strchr(BATCH_LETTERS, option->letter) != nullptr)
             first_batch_letter = option->letter;
+        if (first_one_file_letter == '\0' &&
+            std::strchr(ONE_FILE_LETTERS, option->letter) != nullptr)
+            first_one_file_letter = option->letter;
         if (option->letter == VERSION_LETTER)
             return COMMAND_LINE_VERSION;
         if (option->takes_argument && argument == nullptr)
@@ -414,6 +432,10 @@ int read_command_line(int argc, char **argv) {
         return COMMAND_LINE_REFUSED;
     if (first_batch_letter != '\0' && !module_named && !startup.want_shell) {
         log_error("no module file given for -%c\n", first_batch_letter);
+        return COMMAND_LINE_REFUSED;
+    }
+    if (first_one_file_letter != '\0' && !startup.want_shell && module_words_are_list()) {
+        report_job_needs_one_file(first_one_file_letter);
         return COMMAND_LINE_REFUSED;
     }
     return COMMAND_LINE_DONE;

@@ -16,6 +16,8 @@ struct startup_choices {
     const char *sample_names_file = nullptr;
     const char *instrument_names_file = nullptr;
     int describe_module = 0; ///< -j: the module's description as JSON, and nothing else
+    int shuffle = 0;         ///< -Z, --shuffle: several songs in a random order
+    int repeat = 0;          ///< -L, --repeat: the songs again from the first, until stopped
 };
 
 extern startup_choices startup;
@@ -36,9 +38,11 @@ int is_help_request(int argc, char **argv);
 /// ends the options, every later word naming the module. Returns COMMAND_LINE_VERSION or
 /// COMMAND_LINE_HELP as soon as such an option is read (later words unread),
 /// COMMAND_LINE_REFUSED after reporting an unknown or malformed long option, a batch
-/// option (-o, -m, -s, -I, -j) without a module file and without -i, a number that is no
+/// option (-o, -m, -s, -I, -j) without a module file and without -i, one of -o, -m, -s,
+/// -I with several module files or a directory (and without -i), a number that is no
 /// whole number in its range (-l, -a, -z) or a -z that is not after -a; else
-/// COMMAND_LINE_DONE. The words are borrowed, never copied.
+/// COMMAND_LINE_DONE. Every module word is kept in module_words, the last one also in
+/// module_path. The words are borrowed, never copied.
 int read_command_line(int argc, char **argv);
 
 /// Writes the usage text for program_name to standard error.

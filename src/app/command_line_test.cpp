@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/long_options.h"
+#include "app/module_list.h"
 #include "playback/audio_output.h"
 #include "playback/decoder.h"
 #include "playback/module_state.h"
@@ -318,6 +319,49 @@ TEST(CommandLineTest, LongOptionsAndTheEndOfOptions) {
         EXPECT_EQ(settings.verbosity_level, c.verbosity);
         EXPECT_EQ(p.err, c.err);
     }
+}
+
+// Every module word is kept in order, the last one is module_path; the jobs that work on
+// one file refuse several, or a directory, naming the first of them; -j and play take
+// them, and -i ignores the jobs.
+TEST(CommandLineTest, SeveralModuleFiles) {
+    temp_dir dir;
+    const char *parallel = "works on one module file; for many, run one job per file with "
+                           "GNU parallel, as the README shows under \"Collections\"\n";
+    struct list_case {
+        std::vector<std::string> words;
+        int result;
+        std::string err;
+    } cases[] = {
+        {{"a.xm", "b.xm", "c.xm"}, COMMAND_LINE_DONE, ""},
+        {{"a.xm", "-j", "b.xm"}, COMMAND_LINE_DONE, ""},
+        {{"a.xm", "b.xm", "-Z", "--repeat"}, COMMAND_LINE_DONE, ""},
+        {{"a.xm", "b.xm", "-o", "x.wav"},
+         COMMAND_LINE_REFUSED,
+         std::string(">>> ERROR: -o ") + parallel},
+        {{"-s", "s.txt", "-m", "m.txt", "a.xm", "b.xm"},
+         COMMAND_LINE_REFUSED,
+         std::string(">>> ERROR: -s ") + parallel},
+        {{dir.path, "-I", "i.txt"}, COMMAND_LINE_REFUSED, std::string(">>> ERROR: -I ") + parallel},
+        {{"a.xm", "b.xm", "-o", "x.wav", "-i"}, COMMAND_LINE_DONE, ""},
+        {{"a.xm", "-o", "x.wav"}, COMMAND_LINE_DONE, ""},
+    };
+    for (const list_case &c : cases) {
+        SCOPED_TRACE(joined(c.words));
+        parsed p = parse(c.words);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(p.err, c.err);
+    }
+    parse({"a.xm", "-q", "b.xm", "--", "-c.xm"});
+    ASSERT_EQ(module_words.size(), 3u);
+    EXPECT_STREQ(module_words[0], "a.xm");
+    EXPECT_STREQ(module_words[2], "-c.xm");
+    EXPECT_STREQ(module_path, "-c.xm");
+    EXPECT_EQ(startup.shuffle, 0);
+    parse({"--shuffle", "a.xm", "-L"});
+    EXPECT_EQ(module_words.size(), 1u);
+    EXPECT_EQ(startup.shuffle, 1);
+    EXPECT_EQ(startup.repeat, 1);
 }
 
 // Every long option stands for an option the command line has.

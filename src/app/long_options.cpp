@@ -4,14 +4,23 @@
 
 #include "console/log.h"
 
+// clang-format off
 const long_option long_option_table[] = {
-    {"help", 'h', 0},        {"version", 'V', 0},
-    {"engine", 'E', 1},      {"output", 'o', 1},
-    {"format", 'f', 1},      {"loops", 'l', 1},
-    {"fade", 'F', 1},        {"from", LONG_ONLY_FROM, 1},
-    {"to", LONG_ONLY_TO, 1}, {"subsong", LONG_ONLY_SUBSONG, 1},
+    {"help", 'h', 0},
+    {"version", 'V', 0},
+    {"engine", 'E', 1},
+    {"output", 'o', 1},
+    {"format", 'f', 1},
+    {"loops", 'l', 1},
+    {"fade", 'F', 1},
+    {"from", LONG_ONLY_FROM, 1},
+    {"to", LONG_ONLY_TO, 1},
+    {"subsong", LONG_ONLY_SUBSONG, 1},
+    {"shuffle", 'Z', 0},
+    {"repeat", 'L', 0},
     {nullptr, '\0', 0},
 };
+// clang-format on
 
 namespace {
 

@@ -82,8 +82,9 @@ TEST(LongOptions, ProgramTableHasTheLongOptionsUsersExpect) {
     std::vector<std::string> names;
     for (const long_option *row = long_option_table; row->name != nullptr; ++row)
         names.emplace_back(row->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"help", "version", "engine", "output", "format",
-                                               "loops", "fade", "from", "to", "subsong"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"help", "version", "engine", "output", "format", "loops",
+                                        "fade", "from", "to", "subsong", "shuffle", "repeat"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/batch_jobs.h"
 #include "app/command_line.h"
+#include "app/module_list.h"
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "export/export_stream.h"
@@ -33,6 +34,10 @@ void play_until_end() {
 
 exit_status run_startup() {
     bool module_named = module_path != nullptr;
+    bool several = module_named && module_words_are_list();
+    // A list loads its songs one by one: none is loaded before its turn.
+    if (several)
+        module_path = nullptr;
     // A description on standard output must be all there is: no banner, no table and no
     // messages there (the loader's errors still reach standard error).
     bool describe_only = startup.describe_module && module_named && !startup.want_shell;
@@ -47,7 +52,9 @@ exit_status run_startup() {
     if (describe_only)
         settings.verbosity_level = 0;
 
-    if (module_named) {
+    if (several && describe_only)
+        return describe_module_list();
+    if (module_named && !several) {
         load_module();
         if (module_path != nullptr && !chosen_subsong_fits()) {
             unload_module();
@@ -63,12 +70,16 @@ exit_status run_startup() {
     install_exit_signal_handler();
 
     if (!module_named || startup.want_shell) {
+        if (several)
+            open_first_song();
         log_info("Launching the command interpreter...\n");
         log_info("Type 'help' and <ENTER> to get a list of available commands.\n");
         log_info("Configure the advanced features with the 'setadvanced' command.\n");
         shell_loop();
     }
 
+    if (several)
+        return play_module_list();
     if (module_path == nullptr) {
         log_error("file load: %s\n", module_load_failure());
         return STATUS_NOT_LOADED;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -224,4 +225,25 @@ int console_byte_ready(int timeout_ms) {
     if (is_terminal)
         return 1;
     return read_now(events) > 0 ? 1 : 0;
+}
+
+int console_read_more(int timeout_ms) {
+    if (!is_terminal || exhausted)
+        return 0;
+    if (first_unread > 0) {
+        std::memmove(buffer, buffer + first_unread, unread_count());
+        buffered_end -= first_unread;
+        first_unread = 0;
+    }
+    short events = 0;
+    if (buffered_end == BUFFER_SIZE || !wait_readable(timeout_ms, &events))
+        return 0;
+    ssize_t got;
+    do
+        got = read(STDIN_FILENO, buffer + buffered_end, BUFFER_SIZE - buffered_end);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return 0;
+    buffered_end += static_cast<size_t>(got);
+    return 1;
 }

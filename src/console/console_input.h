@@ -52,3 +52,8 @@ void set_console_wait_signals(const sigset_t *wake, void (*before_wait)());
 /// reader; a terminal is only polled. 0 when none came or the input has ended. An exit
 /// signal during the wait ends the program.
 int console_byte_ready(int timeout_ms);
+
+/// At a terminal, for a reader that needs the rest of what it has buffered (the rest of a
+/// key's escape sequence): waits up to timeout_ms for more bytes and keeps them after the
+/// unread ones. Returns 1 when more came, 0 when none did (or the input is no terminal).
+int console_read_more(int timeout_ms);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "console/console_question.h"
 #include "console/line_reader.h"
@@ -13,9 +14,7 @@
 #include "console/text.h"
 #include "library/playlist.h"
 #include "playback/key_poll.h"
-#include "playback/module_loader.h"
-#include "playback/play_loop.h"
-#include "tables/info_table.h"
+#include "library/song_list.h"
 
 namespace {
 
@@ -30,8 +29,11 @@ constexpr const char *ITEM_MENU = "[select an option, or press ENTER to cancel]\
                                   "n) NEW ITEM\n"
                                   "d) DELETE ITEM\n"
                                   "m) MOVE ITEM\n"
-                                  "v) VIEW ITEMS\n"
-                                  "q) QUIT\n";
+                                  "v) VIEW ITEMS\n";
+// The two choices of how PLAY goes through the list, each with its state, then the end.
+constexpr const char *ORDER_LINES = "h) SHUFFLE: %s\n"
+                                    "r) REPEAT: %s\n";
+constexpr const char *ITEM_MENU_END = "q) QUIT\n";
 
 constexpr const char *OPTION_PROMPT = "option> ";
 constexpr const char *FILENAME_PROMPT = "filename> ";
@@ -56,6 +58,9 @@ struct menu_context {
 };
 
 enum class menu_step { stay, leave };
+
+// How PLAY goes through the list; off whenever the command starts.
+song_list_options play_order;
 
 // A file name at FILENAME_PROMPT (Tab completes it at a terminal); null when memory ran out.
 owned_text ask_file() {
@@ -111,20 +116,38 @@ constexpr start_entry START_ENTRIES[] = {
 
 // --- the item menu ------------------------------------------------------------------------
 
+// After a song: the Part's chance to stop the list, a key within KEY_WAIT_SECONDS.
+int wait_between_songs() {
+    std::puts(STOP_NOTICE);
+    std::fflush(stdout);
+    usleep(50000);
+    return wait_for_key() == 0 ? 1 : 0;
+}
+
 menu_step play_items(const menu_context &) {
-    for (playlist_item *item = item_after(nullptr); item != nullptr; item = item_after(item)) {
-        // The module keeps a copy of the path: the item may be removed while it plays.
-        if (!open_module(item->item_path))
-            continue;
-        show_info_table();
-        play_interactive();
-        std::puts(STOP_NOTICE);
-        std::fflush(stdout);
-        usleep(50000);
-        if (wait_for_key() != 0)
-            break;
-    }
+    // The songs keep copies of the paths: an item may be removed while its song plays.
+    std::vector<song_entry> songs;
+    for (playlist_item *item = item_after(nullptr); item != nullptr; item = item_after(item))
+        songs.push_back({item->item_path, 0});
+    play_order.after_song = wait_between_songs;
+    play_song_list(songs, play_order);
     return menu_step::stay;
+}
+
+menu_step toggle_shuffle(const menu_context &) {
+    play_order.shuffle = !play_order.shuffle;
+    return menu_step::stay;
+}
+
+menu_step toggle_repeat(const menu_context &) {
+    play_order.repeat = !play_order.repeat;
+    return menu_step::stay;
+}
+
+void print_item_menu() {
+    std::fputs(ITEM_MENU, stdout);
+    std::printf(ORDER_LINES, play_order.shuffle ? "on" : "off", play_order.repeat ? "on" : "off");
+    std::fputs(ITEM_MENU_END, stdout);
 }
 
 menu_step save_items(const menu_context &) {
@@ -234,12 +257,13 @@ struct item_entry {
 
 constexpr item_entry ITEM_ENTRIES[] = {
     {'p', play_items},    {'s', save_items}, {'n', add_item},      {'d', delete_item},
-    {'m', move_one_item}, {'v', view_items}, {'q', quit_playlist}, {'\0', nullptr},
+    {'m', move_one_item}, {'v', view_items}, {'q', quit_playlist}, {'h', toggle_shuffle},
+    {'r', toggle_repeat}, {'\0', nullptr},
 };
 
 void item_menu(const menu_context &context) {
     for (;;) {
-        std::fputs(ITEM_MENU, stdout);
+        print_item_menu();
         owned_text answer = ask_answer_or_exit(OPTION_PROMPT);
         char letter = answer.get()[0];
         if (letter == '\0') {
@@ -267,6 +291,7 @@ void playlist_menu() {
     // getcwd with a null buffer sizes the text itself, so deep directories still work.
     owned_text directory(getcwd(nullptr, 0));
     menu_context context{directory.get(), directory ? 0 : errno};
+    play_order = song_list_options{};
     std::fputs(START_MENU, stdout);
     owned_text answer = ask_answer_or_exit(OPTION_PROMPT);
     char letter = answer.get()[0];

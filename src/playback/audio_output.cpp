@@ -136,21 +136,24 @@ void close_audio_output() {
 }
 
 void play_chunk() {
-    if (!audio_active)
-        return;
-    int rendered = playback_range_take(module_read(mix_buffer, MIX_BUFFER_SIZE),
-                                       loaded_format.channels * loaded_format.bits / 8);
-    if (rendered > 0) {
-        // Always the whole buffer; the tail of a short last chunk would still hold the
-        // previous chunk's sound, so it is silenced.
-        if (rendered < MIX_BUFFER_SIZE)
-            std::memset(mix_buffer + rendered, 0, MIX_BUFFER_SIZE - rendered);
-        ao_play(audio_device, reinterpret_cast<char *>(mix_buffer), MIX_BUFFER_SIZE);
-        bytes_played += MIX_BUFFER_SIZE;
-    } else {
+    if (audio_active && !play_next_chunk()) {
         ao_close(audio_device);
         audio_active = 0;
     }
+}
+
+int play_next_chunk() {
+    int rendered = playback_range_take(module_read(mix_buffer, MIX_BUFFER_SIZE),
+                                       loaded_format.channels * loaded_format.bits / 8);
+    if (rendered <= 0)
+        return 0;
+    // Always the whole buffer; the tail of a short last chunk would still hold the
+    // previous chunk's sound, so it is silenced.
+    if (rendered < MIX_BUFFER_SIZE)
+        std::memset(mix_buffer + rendered, 0, MIX_BUFFER_SIZE - rendered);
+    ao_play(audio_device, reinterpret_cast<char *>(mix_buffer), MIX_BUFFER_SIZE);
+    bytes_played += MIX_BUFFER_SIZE;
+    return 1;
 }
 
 const char *audio_open_failure() {

@@ -47,6 +47,10 @@ void close_audio_output();
 /// Plays one decoded chunk when the device is open; closes it when the song has ended.
 void play_chunk();
 
+/// Plays one decoded chunk on the open device. Returns 1, or 0 when the song has ended,
+/// the device left open for whatever plays next.
+int play_next_chunk();
+
 /// Why the last open_audio_output failed, for "Error opening audio: %s\n": the driver's
 /// short name and libao's reason.
 const char *audio_open_failure();

@@ -196,6 +196,14 @@ int open_module(const char *path) {
     return module_path != nullptr ? 1 : 0;
 }
 
+int open_module_reported(const char *path, int report_refusal) {
+    if (open_module(path))
+        return 1;
+    if (report_refusal && module_load_refused())
+        log_error("\"%s\": %s\n", path, module_load_failure());
+    return 0;
+}
+
 namespace {
 
 // A decoder with one mixer for all its modules resets its effect state (reverb, bass,

@@ -22,6 +22,11 @@ void load_module();
 /// memory ran out.
 int open_module(const char *path);
 
+/// open_module, which reports every failure but one; this reports that one too, a file
+/// the decoder refuses, by name ("\"%s\": %s\n"), when report_refusal is 1. Returns what
+/// open_module returns.
+int open_module_reported(const char *path, int report_refusal);
+
 /// Makes the loaded module render in the format the settings and sample_bits ask for
 /// now: when that differs from loaded_format, the decoder's module is built anew from the
 /// kept bytes (never from the path) and put at the order module_order reported. Returns

@@ -9,6 +9,7 @@
 #include "playback/key_poll.h"
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
+#include "playback/play_keys.h"
 #include "playback/play_loop.h"
 
 int32_t first_channel = 0;
@@ -114,8 +115,22 @@ void pattern_row_loop() {
     int pattern_changes = 0;
     while (audio_active) {
         exit_if_signalled();
-        if (key_pressed() != 0)
-            break;
+        // The keys that move and change the sound act here too; any other ends the view
+        // and is left for the shell.
+        waiting_key key = peek_key();
+        if (key.code != KEY_NONE) {
+            const play_key_row *row = find_play_key(key.code);
+            if (row == nullptr || !row->in_pattern_view)
+                break;
+            consume_key(key);
+            key_result result = row->act(key.code);
+            exit_if_signalled();
+            if (result == KEY_NEXT_SONG)
+                break;
+            // The decoder tells the pattern it moved to only once it has rendered there.
+            play_chunk();
+            continue;
+        }
         int32_t pattern = module_current_pattern();
         int32_t row = module_current_row();
         if (pattern != previous_pattern) {

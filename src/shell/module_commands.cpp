@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "console/log.h"
 #include "playback/module_loader.h"
 #include "playback/pattern_display.h"
 #include "tables/info_table.h"
@@ -13,14 +12,8 @@ void open_command(const char *argument) {
         std::fputs("usage: open <file>\n", stderr);
         return;
     }
-    if (open_module(argument)) {
+    if (open_module_reported(argument, 1))
         show_info_table();
-        return;
-    }
-    // Every other failure was reported by the loader, which names the file; a refusal the
-    // command line reports at its end, which the shell has not.
-    if (module_load_refused())
-        log_error("\"%s\": %s\n", argument, module_load_failure());
 }
 
 void cmd_display(const char *argument) {

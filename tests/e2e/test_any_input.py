@@ -256,7 +256,7 @@ def version_still_answers(term, prompt, what):
 def test_ctrl_d_at_every_question(ws):
     tune = ws.module("tune.it", TUNE)
     prompt = f"marrowtide[{ws.root}]% "
-    item_menu = "v) VIEW ITEMS\nq) QUIT\noption> "
+    item_menu = "v) VIEW ITEMS\nh) SHUFFLE: off\nr) REPEAT: off\nq) QUIT\noption> "
     with terminal.spawn([BINARY, "-O", "null", "-i", tune], env=home_env(ws),
                         cwd=ws.root) as term:
         term.expect(prompt)
@@ -345,8 +345,6 @@ def test_background_job(ws, server):
         term.expect(STATUS)
         term.send("x")  # in the foreground, keys work again
         term.expect(PAUSE_MENU)
-        term.send("\r")
-        term.expect("\noption? ")
         term.send_line("S")
         term.expect("bash$ ")
         term.send_line("echo status $?")
@@ -360,17 +358,13 @@ def test_ctrl_d_at_the_pause_menu(ws, server):
     env = home_env(ws, server.client_env())
     with terminal.spawn([BINARY, tune, "-O", "pulse"], env=env, cwd=ws.root) as term:
         term.expect(STATUS)
-        term.send("x")
+        term.send("x")  # the key that pauses is taken: the menu waits for its answer
         term.expect(PAUSE_MENU)
-        term.send("\r")  # the answer "x": asked again
-        term.expect("\noption? ")
         term.send("\x04")  # the empty answer: resume
         term.expect(">>> Playing \n(any key to pause)\n")
         term.expect(STATUS)
-        term.send("p")
+        term.send("z")
         term.expect(PAUSE_MENU)
-        term.send("\r")
-        term.expect("\noption? ")
         term.send_line("S")
         check_equal(term.wait(10), 0, "Ctrl-D at the pause menu resumes; S then stops")
         check(term.terminal_mode_after_exit(), "the terminal is left in its normal mode")

@@ -74,7 +74,7 @@ def test_prompt_start(ws, server):
         term.expect(PAUSE_MENU)
         paused = time.monotonic() - pressed
         check(paused < 1.0, f"the pause menu within a second of the key ({paused:.2f} s)")
-        term.send("\r")
+        term.send_line("S")  # the key that paused was taken: S is typed again to stop
         check_equal(term.wait(timeout=10), 0, "S stops")
 
     # The buffering chosen for the sound server is not passed on to the shell's commands.
@@ -88,7 +88,7 @@ def test_prompt_start(ws, server):
         term.expect(STATUS)
         term.send("S")
         term.expect(PAUSE_MENU)
-        term.send("\r")
+        term.send_line("S")
         term.expect(prompt)
         term.send_line('exec echo "latency [$PULSE_LATENCY_MSEC]"')
         term.expect("latency []\n")
@@ -103,10 +103,10 @@ def test_pause_menu(ws, server):
                         cwd=ws.root) as term:
         term.expect("Playing \n(any key to pause)\n")
         term.expect(STATUS)
-        term.send("x")  # the key that pauses is the menu answer's first character
+        term.send("x")  # the key that pauses is taken: the menu waits for a fresh answer
         term.expect(PAUSE_MENU)
         check(term.terminal_mode().normal, "the menu reads in the normal terminal mode")
-        term.send("\r")  # the answer "x": asked again
+        term.send_line("x")  # the answer "x": asked again
         term.expect("\noption? ")
         term.send_line("s")  # a lower-case s: asked again
         term.expect("\noption? ")
@@ -119,12 +119,11 @@ def test_pause_menu(ws, server):
         check(bool(first and later), "the status line advances after resuming")
         term.send("S")
         term.expect(PAUSE_MENU)
-        term.send("\r")  # the answer "S" stops
+        term.send_line("S")  # the answer "S" stops
         check_equal(term.wait(timeout=10), 0, "S stops playback and ends the program")
         check(term.terminal_mode_after_exit(), "the terminal is left in its normal mode")
-        # The S was echoed when typed, before the menu; ENTER echoes a newline, and the
-        # end of playback prints one more.
-        check(term.text().endswith("option? \n\n"), "a newline after the stop", term.tail(60))
+        # The answer is echoed with its newline, and the end of playback prints one more.
+        check(term.text().endswith("option? S\n\n"), "a newline after the stop", term.tail(60))
 
 
 def test_signals(ws, server):
@@ -140,7 +139,7 @@ def test_signals(ws, server):
         with terminal.spawn([BINARY, *args], env=environment(ws, server), cwd=ws.root) as term:
             if what.endswith("pause menu"):
                 term.expect(STATUS)
-                term.send("p")
+                term.send("z")
                 term.expect(PAUSE_MENU)
             elif ready is not None:
                 term.expect(ready)

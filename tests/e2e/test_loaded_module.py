@@ -182,11 +182,13 @@ def test_reload_without_memory():
 def test_load_failure_reasons():
     with Workspace() as ws:
         os.mkdir(ws.path("folder.it"))
+        # On the command line a directory stands for the modules in it: this one has none.
         r = ws.run("folder.it")
-        check_equal((r.status, r.err),
-                    (4, ">>> ERROR: CAN'T read(): Is a directory\n"
-                        ">>> ERROR: file load: Is a directory\n"),
-                    "a directory named as module: the system's reason")
+        check_equal((r.status, r.err), (4, ">>> ERROR: file load: no module could be loaded\n"),
+                    "an empty directory named on the command line")
+        r = ws.run(stdin=b"open folder.it\n")
+        check_equal((r.status, r.err), (0, ">>> ERROR: CAN'T read(): Is a directory\n"),
+                    "a directory opened as module: the system's reason")
         with open(ws.path("empty.it"), "wb"):
             pass
         r = ws.run("empty.it")

@@ -29,7 +29,7 @@ NOT_IN_HELP = {"load", "chdir", "exit", "?", "help"}
 
 # Options the program has beyond those its usage text names (the usage text is kept as
 # it always was).
-OPTIONS_BEYOND_USAGE = {"-h", "-j", "-l", "-F", "-E"}
+OPTIONS_BEYOND_USAGE = {"-h", "-j", "-l", "-F", "-E", "-Z", "-L"}
 
 OPTION = re.compile(r"(?<![\w-])([-+][A-Za-z])(?![\w-])")
 

@@ -24,6 +24,8 @@ ITEM_MENU = ("[select an option, or press ENTER to cancel]\n"
              "d) DELETE ITEM\n"
              "m) MOVE ITEM\n"
              "v) VIEW ITEMS\n"
+             "h) SHUFFLE: off\n"
+             "r) REPEAT: off\n"
              "q) QUIT\n"
              "option> ")
 FILENAME = "filename> "
