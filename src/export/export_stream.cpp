@@ -38,6 +38,12 @@ int is_standard_output(const char *path) {
 }
 
 int claim_standard_output(const char *path) {
+    // Samples on a terminal are noise that can leave it in a strange state; nobody asks
+    // for that on purpose.
+    if (names_standard_output(path) && isatty(STDOUT_FILENO)) {
+        log_error("-o -: standard output is a terminal; send it to a file or a pipe\n");
+        return 0;
+    }
     std::fflush(stdout);
     claimed_name = path;
     claimed_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);

@@ -8,6 +8,8 @@ import struct
 import subprocess
 import threading
 
+import terminal
+
 from harness import BINARY, Workspace, check, check_equal, finish, long_tune
 
 
@@ -117,6 +119,18 @@ def test_aiff_is_refused():
                         f"{words}: AIFF is refused on a pipe")
 
 
+def test_terminal_is_refused():
+    with Workspace() as ws:
+        song = ws.module("song.xm", long_tune("Stream"))
+        with terminal.spawn([BINARY, song, "-q", "-o", "-", "-f", "wav"],
+                            env={"HOME": ws.home}, cwd=ws.root) as term:
+            status = term.wait(timeout=30)
+            text = term.text()
+        check_equal((status, text), (2, ">>> ERROR: -o -: standard output is a terminal; send "
+                                        "it to a file or a pipe\n"),
+                    "no samples are written onto a terminal")
+
+
 def test_reader_closing_early():
     with Workspace() as ws:
         song = ws.module("song.xm", long_tune("Stream"))
@@ -169,6 +183,7 @@ def test_long_options():
 test_wave_and_raw_to_standard_output()
 test_encoded_streams_are_valid()
 test_aiff_is_refused()
+test_terminal_is_refused()
 test_reader_closing_early()
 test_long_options()
 finish()
