@@ -13,6 +13,7 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "playback/channel_mute.h"
 #include "playback/decoder.h"
 #include "playback/decoder_settings.h"
 #include "playback/module_facts.h"
@@ -172,6 +173,7 @@ void load_module() {
     }
     loaded_module = module;
     loaded_format = wanted_decoder_format();
+    channel_mute_apply(module, module_channel_count());
     forget_kept_bytes();
     kept_bytes = bytes;
     kept_size = size;
@@ -216,6 +218,7 @@ int build_module_again(decoder_format format, int order, const decoder_ops *prev
     previous->unload(loaded_module);
     loaded_module = module;
     loaded_format = format;
+    channel_mute_apply(module, module_channel_count());
     module_seek(order);
     sought_order = order;
     return 1;

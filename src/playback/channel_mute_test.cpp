@@ -1,0 +1,170 @@
+#include "playback/channel_mute.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "module_writer.h"
+#include "openmpt_reference.h"
+#include "playback/audio_output.h"
+#include "playback/decoder_settings.h"
+#include "playback/engine_modplug.h"
+#include "playback/engine_openmpt.h"
+#include "playback/module_facts.h"
+#include "playback/module_loader.h"
+#include "playback/module_state.h"
+#include "settings/render_options.h"
+#include "settings/settings.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(ChannelList, ReadsNumbersAndRanges) {
+    struct list_case {
+        const char *text;
+        int result;
+        std::vector<int> channels; // from 1
+        int highest;
+    } cases[] = {
+        {"1,3,5-8", CHANNEL_LIST_OK, {1, 3, 5, 6, 7, 8}, 8},
+        {"4", CHANNEL_LIST_OK, {4}, 4},
+        {" 2 , 2-3 ", CHANNEL_LIST_OK, {2, 3}, 3},
+        {"256", CHANNEL_LIST_OK, {256}, 256},
+        {"257", CHANNEL_LIST_TOO_HIGH, {}, 0},
+        {"0", CHANNEL_LIST_ZERO, {}, 0},
+        {"5-3", CHANNEL_LIST_ZERO, {}, 0},
+        {"", CHANNEL_LIST_MALFORMED, {}, 0},
+        {"1,", CHANNEL_LIST_MALFORMED, {}, 0},
+        {"1;2", CHANNEL_LIST_MALFORMED, {}, 0},
+        {"-2", CHANNEL_LIST_MALFORMED, {}, 0},
+        {"two", CHANNEL_LIST_MALFORMED, {}, 0},
+        {"1-", CHANNEL_LIST_MALFORMED, {}, 0},
+    };
+    for (const list_case &c : cases) {
+        SCOPED_TRACE(c.text);
+        channel_set channels;
+        int highest = -1;
+        ASSERT_EQ(channel_list_parse(c.text, channels, highest), c.result);
+        if (c.result != CHANNEL_LIST_OK)
+            continue;
+        channel_set want;
+        for (int channel : c.channels)
+            want.set(static_cast<size_t>(channel - 1));
+        EXPECT_EQ(channels, want);
+        EXPECT_EQ(highest, c.highest);
+    }
+    EXPECT_EQ(channel_list_problem(CHANNEL_LIST_MALFORMED, "x"),
+              "\"x\" is no list of channels, as 1,3,5-8");
+}
+
+// Four channels: the first three each play their own instrument, the fourth nothing.
+module_description part_song() {
+    module_description desc;
+    desc.format = module_format::xm;
+    desc.name = "Parts";
+    desc.channels = 4;
+    desc.speed = 3;
+    auto looped = [](const char *name, std::vector<int8_t> data) {
+        mw_sample sample;
+        sample.name = name;
+        sample.loop_length = static_cast<int>(data.size());
+        sample.data = std::move(data);
+        return sample;
+    };
+    desc.samples = {looped("saw", make_wave(mw_wave::saw, 40, 8, 90)),
+                    looped("tri", make_wave(mw_wave::triangle, 64, 4, 90)),
+                    looped("sqr", make_wave(mw_wave::square, 32, 8, 60))};
+    desc.instruments = {{"saw", {0}}, {"tri", {1}}, {"sqr", {2}}};
+    mw_pattern pattern;
+    pattern.rows = 16;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int row = channel; row < 16; row += 4)
+            pattern.cells.push_back({.row = row,
+                                     .channel = channel,
+                                     .note = mw_note_c4 + 2 * channel + row,
+                                     .instrument = channel + 1});
+    desc.patterns = {pattern};
+    desc.orders = {0};
+    return desc;
+}
+
+struct channel_mute_fixture : ::testing::Test {
+    void SetUp() override {
+        reset();
+        current_decoder = &decoder_openmpt;
+        module_file = dir.file("parts.xm");
+        ASSERT_TRUE(write_module_file(part_song(), module_file));
+        ASSERT_EQ(open_module(module_file.c_str()), 1);
+    }
+    void TearDown() override {
+        reset();
+        current_decoder = &modplug_decoder;
+    }
+    static void reset() {
+        unload_module();
+        channel_unmute_all();
+        default_settings(settings);
+        settings.verbosity_level = 0;
+        sample_bits = 0;
+        loop_count = 0;
+    }
+    // The loaded module rendered from its start, as an export renders it.
+    static std::string render_from_start() {
+        restart_module();
+        apply_master_volume();
+        module_rendering_starts();
+        module_seek(0);
+        std::string out;
+        std::string buffer(20000, '\0');
+        int got;
+        while ((got = module_read(buffer.data(), 20000)) > 0)
+            out.append(buffer, 0, static_cast<size_t>(got));
+        return out;
+    }
+    std::string reference(uint64_t muted) const {
+        return openmpt_reference_render(read_file(module_file), {.muted_channels = muted});
+    }
+    temp_dir dir;
+    std::string module_file;
+};
+
+channel_set channels_of(std::initializer_list<int> numbers) {
+    channel_set set;
+    for (int number : numbers)
+        set.set(static_cast<size_t>(number - 1));
+    return set;
+}
+
+// Every rebuild (an export's restart, an engine switch and back) keeps the muting, which
+// sounds as the library's own muting of those channels does.
+TEST_F(channel_mute_fixture, MutingSoundsAsTheLibrarysAndOutlivesRebuilds) {
+    std::string whole = reference(0);
+    ASSERT_FALSE(whole.empty());
+    channel_mute_add(channels_of({2}));
+    EXPECT_EQ(channel_is_muted(1), 1);
+    EXPECT_EQ(channel_is_muted(0), 0);
+    std::string muted = render_from_start();
+    EXPECT_TRUE(muted == reference(0b10));
+    EXPECT_FALSE(muted == whole);
+    ASSERT_EQ(switch_module_engine(&modplug_decoder), 1);
+    ASSERT_EQ(switch_module_engine(&decoder_openmpt), 1);
+    EXPECT_TRUE(render_from_start() == reference(0b10));
+
+    channel_solo(channels_of({1, 3}));
+    EXPECT_TRUE(render_from_start() == reference(0b1010));
+    channel_toggle(1);
+    EXPECT_TRUE(render_from_start() == reference(0b1000));
+    channel_unmute(channels_of({4}));
+    EXPECT_EQ(channel_any_muted(4), 0);
+    EXPECT_TRUE(render_from_start() == whole);
+}
+
+// A module opened later takes the muting too.
+TEST_F(channel_mute_fixture, TheNextModuleTakesTheMuting) {
+    channel_mute_add(channels_of({1, 3}));
+    ASSERT_EQ(open_module(module_file.c_str()), 1);
+    EXPECT_TRUE(render_from_start() == reference(0b101));
+}
+
+} // namespace
