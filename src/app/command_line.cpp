@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/channel_options.h"
 #include "app/long_options.h"
 #include "console/log.h"
 #include "console/text.h"
@@ -234,6 +235,12 @@ void option_engine(char, const char *argument) {
     option_refused = true;
 }
 
+// The channel options' handlers report their own refusals.
+template <int (*handler)(const char *)> void channel_option(char, const char *argument) {
+    if (!handler(argument))
+        option_refused = true;
+}
+
 struct option_entry {
     char letter;
     int plus_allowed; ///< 1 when the option also exists with '+'
@@ -280,6 +287,12 @@ constexpr option_entry OPTION_TABLE[] = {
     {'l', 0, 1, option_loops},
     {'F', 0, 1, option_fade},
     {'E', 0, 1, option_engine},
+    {MUTE_LETTER, 0, 1, channel_option<option_mute_list>},
+    {SOLO_LETTER, 0, 1, channel_option<option_solo_list>},
+    // --stems alone or --stems=<kind>: never the next word.
+    {STEMS_LETTER, 0, 0, channel_option<option_stems_kind>},
+    {JOBS_LETTER, 0, 1, channel_option<option_stem_jobs>},
+    {METERS_LETTER, 0, 0, channel_option<option_meters_on>},
     {'\0', 0, 0, nullptr},
 };
 
@@ -308,6 +321,7 @@ int is_help_request(int argc, char **argv) {
 int read_command_line(int argc, char **argv) {
     option_refused = false;
     format_option = nullptr;
+    channel_options_reset();
     bool options_ended = false;
     bool module_named = false;
     char first_batch_letter = '\0';
@@ -359,6 +373,8 @@ int read_command_line(int argc, char **argv) {
                   static_cast<unsigned>(start_order));
         return COMMAND_LINE_REFUSED;
     }
+    if (!channel_options_check(startup.output_path))
+        return COMMAND_LINE_REFUSED;
     if (first_batch_letter != '\0' && !module_named && !startup.want_shell) {
         log_error("no module file given for -%c\n", first_batch_letter);
         return COMMAND_LINE_REFUSED;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/channel_options.h"
 #include "app/long_options.h"
 #include "playback/audio_output.h"
 #include "playback/decoder.h"
@@ -312,13 +313,17 @@ TEST(CommandLineTest, LongOptionsAndTheEndOfOptions) {
 TEST(CommandLineTest, EveryLongOptionIsRead) {
     for (const long_option *row = long_option_table; row->name != nullptr; ++row) {
         // Each argument one its option takes.
-        const char *argument = row->short_letter == 'E' ? "=modplug" : "=1";
+        const char *argument = row->short_letter == 'E'            ? "=openmpt"
+                               : row->short_letter == STEMS_LETTER ? "=instruments"
+                                                                   : "=1";
         std::string word = std::string("--") + row->name + (row->takes_argument ? argument : "");
         SCOPED_TRACE(word);
-        parsed p = parse({"song.mod", word});
+        // The channel options need the openmpt engine, and stems a file.
+        parsed p = parse({"song.mod", "-E", "openmpt", "-o", "song.wav", word});
         EXPECT_NE(p.result, COMMAND_LINE_REFUSED);
         EXPECT_EQ(p.err, "");
     }
+    current_decoder = decoder_engines[0];
 }
 
 // The engine builds every module of the run; a name it does not know ends the run with

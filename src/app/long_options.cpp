@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "app/channel_options.h"
 #include "console/log.h"
 
 const long_option long_option_table[] = {
-    {"help", 'h', 0},
-    {"version", 'V', 0},
-    {"engine", 'E', 1},
+    {"help", 'h', 0},         {"version", 'V', 0},
+    {"engine", 'E', 1},       {"mute", MUTE_LETTER, 1},
+    {"solo", SOLO_LETTER, 1}, {"stems", STEMS_LETTER, LONG_ARGUMENT_OPTIONAL},
+    {"jobs", JOBS_LETTER, 1}, {"meters", METERS_LETTER, 0},
     {nullptr, '\0', 0},
 };
 
@@ -42,6 +44,8 @@ int read_long_option(const long_option *table, int argc, char **argv, int &index
         match.argument = equals;
         return LONG_OPTION_FOUND;
     }
+    if (row->takes_argument == LONG_ARGUMENT_OPTIONAL)
+        return LONG_OPTION_FOUND;
     if (index + 1 >= argc)
         return LONG_OPTION_NO_ARGUMENT;
     match.argument = argv[++index];

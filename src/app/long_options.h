@@ -9,6 +9,9 @@ struct long_option {
     int takes_argument; ///< 1: its argument follows '=' or is the next word
 };
 
+/// takes_argument of an option whose argument may follow '=' and is otherwise none.
+inline constexpr int LONG_ARGUMENT_OPTIONAL = 2;
+
 /// The program's long options.
 extern const long_option long_option_table[];
 

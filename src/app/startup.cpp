@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/batch_jobs.h"
+#include "app/channel_options.h"
 #include "app/command_line.h"
 #include "console/log.h"
 #include "console/program_exit.h"
@@ -43,6 +44,11 @@ exit_status run_startup() {
 
     if (module_named) {
         load_module();
+        // A channel list past the module's channels fails the run before anything plays.
+        if (module_path != nullptr && !channel_options_fit()) {
+            unload_module();
+            return STATUS_FAILED;
+        }
         if (module_path != nullptr)
             show_info_table();
         exit_status status = STATUS_OK;

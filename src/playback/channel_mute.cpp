@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/log.h"
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
 
@@ -28,8 +29,9 @@ int read_number(const char *&text, long &value) {
     return value > CHANNEL_LIMIT ? CHANNEL_LIST_TOO_HIGH : CHANNEL_LIST_OK;
 }
 
+// The command line names the module before it is loaded: then there is nothing to apply.
 void apply_to_loaded() {
-    if (module_path != nullptr)
+    if (module_path != nullptr && loaded_module != nullptr)
         channel_mute_apply(loaded_module, module_channel_count());
 }
 
@@ -119,6 +121,33 @@ int channel_any_muted(unsigned int channels) {
 
 const channel_set &channel_muted_set() {
     return muted;
+}
+
+std::string channel_list_text(const channel_set &channels, unsigned int count) {
+    std::string text;
+    unsigned int limit = std::min(count, static_cast<unsigned int>(CHANNEL_LIMIT));
+    for (unsigned int first = 0; first < limit; ++first) {
+        if (!channels.test(first))
+            continue;
+        unsigned int last = first;
+        while (last + 1 < limit && channels.test(last + 1))
+            ++last;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(first + 1);
+        if (last > first)
+            text += '-' + std::to_string(last + 1);
+        first = last;
+    }
+    return text.empty() ? "none" : text;
+}
+
+int channel_list_fits(int highest) {
+    unsigned int count = module_channel_count();
+    if (highest <= static_cast<int>(count))
+        return 1;
+    log_error("the module has %u channels: there is no channel %d\n", count, highest);
+    return 0;
 }
 
 void channel_mute_apply(decoder_module *module, unsigned int channels) {

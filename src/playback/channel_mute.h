@@ -54,6 +54,14 @@ int channel_any_muted(unsigned int channels);
 /// The muted channels.
 const channel_set &channel_muted_set();
 
+/// The channels of channels below count (from 0) as a list channel_list_parse reads,
+/// numbered from 1 with runs as ranges ("1,3,5-8"); "none" when there are none.
+std::string channel_list_text(const channel_set &channels, unsigned int count);
+
+/// Reports through log_error, and returns 0, when highest (a channel from 1) is past the
+/// loaded module's channels; else returns 1.
+int channel_list_fits(int highest);
+
 /// Gives module, of the current engine with channels channels, the muting chosen: every
 /// channel below channels muted or not as chosen. Nothing happens on an engine without
 /// channel muting. Each change above is applied to the loaded module at once.

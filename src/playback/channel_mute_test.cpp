@@ -54,6 +54,13 @@ TEST(ChannelList, ReadsNumbersAndRanges) {
         EXPECT_EQ(channels, want);
         EXPECT_EQ(highest, c.highest);
     }
+    channel_set listed;
+    int highest = 0;
+    ASSERT_EQ(channel_list_parse("1,3,5-8,10-11,300", listed, highest), CHANNEL_LIST_TOO_HIGH);
+    ASSERT_EQ(channel_list_parse("1,3,5-8,10-11,20", listed, highest), CHANNEL_LIST_OK);
+    EXPECT_EQ(channel_list_text(listed, 12), "1,3,5-8,10-11");
+    EXPECT_EQ(channel_list_text(listed, 2), "1");
+    EXPECT_EQ(channel_list_text(channel_set(), 4), "none");
     EXPECT_EQ(channel_list_problem(CHANNEL_LIST_MALFORMED, "x"),
               "\"x\" is no list of channels, as 1,3,5-8");
 }

@@ -7,6 +7,7 @@
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "playback/audio_output.h"
+#include "playback/channel_meters.h"
 #include "playback/decoder_settings.h"
 #include "playback/key_poll.h"
 #include "playback/module_facts.h"
@@ -42,6 +43,7 @@ void print_status_line(int bytes_per_sample) {
              seconds % 60, module_current_order(), module_current_pattern(), module_current_row(),
              module_current_tempo());
     std::fflush(stdout);
+    channel_meters_draw();
 }
 
 enum pause_choice { PAUSE_RESUME, PAUSE_STOP, PAUSE_ASK_AGAIN };
@@ -112,6 +114,7 @@ int play_interactive() {
     }
     close_audio_output();
     std::putchar('\n');
+    channel_meters_end();
     return 1;
 }
 

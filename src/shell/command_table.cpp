@@ -14,6 +14,7 @@
 #include "playback/play_loop.h"
 #include "settings/advanced_dialogue.h"
 #include "settings/setting_table.h"
+#include "shell/channel_commands.h"
 #include "shell/module_commands.h"
 #include "shell/render_commands.h"
 #include "shell/shell_commands.h"
@@ -114,6 +115,10 @@ const command_entry command_table[] = {
     {"fadeout", 0, cmd_fadeout},
     {"engine", 0, cmd_engine},
     {"savemessage", 1, cmd_savemessage},
+    {"mute", 1, cmd_mute},
+    {"solo", 1, cmd_solo},
+    {"unmute", 0, cmd_unmute},
+    {"meters", 0, cmd_meters},
     {nullptr, 0, nullptr},
 };
 
@@ -144,6 +149,10 @@ void show_help(const char *) {
                "More commands:\n"
                "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
                "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
-               "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n",
+               "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n"
+               "\tmute <LIST>\t\tmute channels, as 1,3,5-8 (openmpt)\n"
+               "\tsolo <LIST>\t\tmute every channel but those listed\n"
+               "\tunmute [<LIST>]\t\tunmute channels, or all\n"
+               "\tmeters [on|off]\t\tshow a level meter per channel while playing\n",
                stdout);
 }

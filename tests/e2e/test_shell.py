@@ -31,7 +31,11 @@ HELP = ("Commands available on interactive mode:\n"
         "More commands:\n"
         "\tloops [<COUNT>]\t\tfollow a song that jumps back COUNT more times\n"
         "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
-        "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n")
+        "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n"
+        "\tmute <LIST>\t\tmute channels, as 1,3,5-8 (openmpt)\n"
+        "\tsolo <LIST>\t\tmute every channel but those listed\n"
+        "\tunmute [<LIST>]\t\tunmute channels, or all\n"
+        "\tmeters [on|off]\t\tshow a level meter per channel while playing\n")
 
 CONFIG_DEFAULT = """+----------------+----------------+
 |Sampling Rate:  |44.100 kHz      |
