@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/log.h"
 #include "playback/channel_mute.h"
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
@@ -76,7 +75,8 @@ void channel_meters_draw() {
     }
     screen += "\033[K\033[" + std::to_string(lines) + "A\r";
     lines_drawn = lines;
-    log_info("%s", screen.c_str());
+    // Not a message: the lines belong to the status line, which carries the prefix.
+    std::fputs(screen.c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -84,6 +84,6 @@ void channel_meters_end() {
     if (lines_drawn == 0)
         return;
     lines_drawn = 0;
-    log_info("\033[J");
+    std::fputs("\033[J", stdout);
     std::fflush(stdout);
 }

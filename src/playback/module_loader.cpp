@@ -269,6 +269,15 @@ int restart_module() {
     return rebuild_module(wanted, module_order());
 }
 
+decoder_module *copy_loaded_module() {
+    if (module_path == nullptr)
+        return nullptr;
+    decoder_module *module = decode(kept_bytes, kept_size);
+    if (module != nullptr)
+        channel_mute_apply(module, current_decoder->channel_count(module));
+    return module;
+}
+
 int module_order_count() {
     return static_cast<int>(current_decoder->order_count(loaded_module));
 }
