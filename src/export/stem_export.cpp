@@ -160,10 +160,10 @@ std::string silent_list(const std::vector<stem> &stems, int kind, int digits) {
 std::string stem_file_name(const char *path, int kind, int number, int digits) {
     std::string name = path;
     size_t slash = name.rfind('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    // A dot that begins the name (".hidden") starts no extension.
     size_t dot = name.rfind('.');
-    size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
-                    ? dot
-                    : name.size();
+    size_t at = dot != std::string::npos && dot > base ? dot : name.size();
     return name.insert(at, "-" + stem_tag(kind, number, digits));
 }
 
