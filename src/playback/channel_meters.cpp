@@ -84,6 +84,7 @@ void channel_meters_end() {
     if (lines_drawn == 0)
         return;
     lines_drawn = 0;
-    std::fputs("\033[J", stdout);
+    // Down to the first meter line, clear from there to the end, back to the status line.
+    std::fputs("\n\033[J\033[A\r", stdout);
     std::fflush(stdout);
 }

@@ -23,6 +23,6 @@ const char *channel_meter_bar(float level);
 /// terminal and the engine has meters; else nothing.
 void channel_meters_draw();
 
-/// Clears what channel_meters_draw left below the line the cursor is on, once playback
-/// ends; nothing when none were drawn.
+/// Clears what channel_meters_draw left below the status line, the cursor back at its
+/// start, before playback pauses or ends; nothing when none were drawn.
 void channel_meters_end();

@@ -65,6 +65,7 @@ pause_choice read_pause_choice() {
 // The pause: releases the sound card and asks until the answer is resume or stop.
 // Returns 1 when playback goes on (the device is open again), 0 when it ends.
 int pause_playback() {
+    channel_meters_end();
     ao_close(audio_device);
     audio_active = 0;
     pause_choice choice;
@@ -113,8 +114,8 @@ int play_interactive() {
         print_status_line(bytes_per_sample);
     }
     close_audio_output();
-    std::putchar('\n');
     channel_meters_end();
+    std::putchar('\n');
     return 1;
 }
 

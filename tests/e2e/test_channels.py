@@ -190,6 +190,11 @@ def test_meters(ws, song):
         term.expect(re.compile(r"tempo: \d+ *\r?\n" + BAR + DOT + BAR + "\x1b\\[K\r?\n  \x1b\\[K"
                                "\x1b\\[2A\r"))
         term.kill()
+    # At the song's end the meters are cleared away below the last status line.
+    with terminal.spawn([BINARY, "-E", "openmpt", "-O", "null", "--meters", song], env=env,
+                        cwd=ws.root) as term:
+        check_equal(term.wait(20), 0, "meters: the song plays to its end")
+        check("\n\x1b[J\x1b[A\r\n" in term.text(), "meters: cleared at the end", term.tail())
     # Without a terminal nothing is drawn.
     result = ws.run("-E", "openmpt", "-O", "null", "--meters", song)
     check("\x1b[K" not in result.out and BAR[4:5] not in result.out,
