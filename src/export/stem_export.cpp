@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -129,9 +130,14 @@ void run_workers(stem_queue &queue, int workers) {
         render_stems(queue);
     size_t total = queue.stems.size();
     std::unique_lock<std::mutex> hold(queue.lock);
+    size_t shown = SIZE_MAX;
     for (;;) {
-        log_info("%zu of %zu stems rendered  \r", queue.finished, total);
-        std::fflush(stdout);
+        // The line changes only when a stem is finished.
+        if (queue.finished != shown) {
+            shown = queue.finished;
+            log_info("%zu of %zu stems rendered  \r", shown, total);
+            std::fflush(stdout);
+        }
         if (queue.finished == total || (threads.empty() && queue.next >= total))
             break;
         queue.finished_one.wait_for(hold, PROGRESS_INTERVAL);
