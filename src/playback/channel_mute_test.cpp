@@ -66,42 +66,32 @@ TEST(ChannelList, ReadsNumbersAndRanges) {
 }
 
 // Four channels: the first three each play their own instrument, the fourth nothing.
-module_description part_song() {
-    module_description desc;
-    desc.format = module_format::xm;
-    desc.name = "Parts";
-    desc.channels = 4;
-    desc.speed = 3;
-    auto looped = [](const char *name, std::vector<int8_t> data) {
-        mw_sample sample;
-        sample.name = name;
-        sample.loop_length = static_cast<int>(data.size());
-        sample.data = std::move(data);
-        return sample;
-    };
-    desc.samples = {looped("saw", make_wave(mw_wave::saw, 40, 8, 90)),
-                    looped("tri", make_wave(mw_wave::triangle, 64, 4, 90)),
-                    looped("sqr", make_wave(mw_wave::square, 32, 8, 60))};
-    desc.instruments = {{"saw", {0}}, {"tri", {1}}, {"sqr", {2}}};
-    mw_pattern pattern;
-    pattern.rows = 16;
-    for (int channel = 0; channel < 3; ++channel)
-        for (int row = channel; row < 16; row += 4)
-            pattern.cells.push_back({.row = row,
-                                     .channel = channel,
-                                     .note = mw_note_c4 + 2 * channel + row,
-                                     .instrument = channel + 1});
-    desc.patterns = {pattern};
-    desc.orders = {0};
-    return desc;
-}
+constexpr const char *PART_SONG = R"(format xm
+name Parts
+channels 4
+speed 3
+sample saw 40 8 loop vol=40 saw
+sample triangle 64 4 loop vol=48 tri
+sample square 32 8 loop vol=30 sqr
+instrument 1 Saw
+instrument 2 Tri
+instrument 3 Sqr
+pattern 0 16
+seq 0 0 4 1 C-4 E-4 G-4 C-5
+seq 1 1 4 2 C-3 G-3 C-3 G-3
+seq 2 2 8 3 E-5 G-5
+order 0
+)";
 
 struct channel_mute_fixture : ::testing::Test {
     void SetUp() override {
         reset();
         current_decoder = &decoder_openmpt;
         module_file = dir.file("parts.xm");
-        ASSERT_TRUE(write_module_file(part_song(), module_file));
+        module_description song;
+        std::string error;
+        ASSERT_TRUE(parse_module_description(PART_SONG, song, error)) << error;
+        ASSERT_TRUE(write_module_file(song, module_file));
         ASSERT_EQ(open_module(module_file.c_str()), 1);
     }
     void TearDown() override {

@@ -43,22 +43,24 @@ void print_muted() {
     std::printf("muted: %s\n", channel_list_text(channel_muted_set(), count).c_str());
 }
 
-} // namespace
-
-void cmd_mute(const char *argument) {
+// mute and solo: the list read, the change made and the muted channels printed.
+void change_muting(const char *command, const char *argument,
+                   void (*change)(const channel_set &channels)) {
     channel_set channels;
-    if (refused_by_engine() || !read_list("mute", argument, channels))
+    if (refused_by_engine() || !read_list(command, argument, channels))
         return;
-    channel_mute_add(channels);
+    change(channels);
     print_muted();
 }
 
+} // namespace
+
+void cmd_mute(const char *argument) {
+    change_muting("mute", argument, channel_mute_add);
+}
+
 void cmd_solo(const char *argument) {
-    channel_set channels;
-    if (refused_by_engine() || !read_list("solo", argument, channels))
-        return;
-    channel_solo(channels);
-    print_muted();
+    change_muting("solo", argument, channel_solo);
 }
 
 void cmd_unmute(const char *argument) {
