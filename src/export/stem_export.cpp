@@ -52,18 +52,26 @@ struct stem_queue {
     std::mutex lock;
     std::condition_variable finished_one;
     size_t finished = 0;
+    int working = 0; ///< workers not yet returned
 };
 
+// A worker: takes stems until none is left or a signal came, then says it is done.
 void render_stems(stem_queue &queue) {
     for (;;) {
         size_t index = queue.next.fetch_add(1);
-        if (index >= queue.stems.size() || exit_signal_number != 0)
-            return;
-        stem &one = queue.stems[index];
-        one.written = queue.format.write(one.path.c_str(), queue.format, &one.source);
+        bool more = index < queue.stems.size() && exit_signal_number == 0;
+        if (more) {
+            stem &one = queue.stems[index];
+            one.written = queue.format.write(one.path.c_str(), queue.format, &one.source);
+        }
         std::lock_guard<std::mutex> hold(queue.lock);
-        ++queue.finished;
+        if (more)
+            ++queue.finished;
+        else
+            --queue.working;
         queue.finished_one.notify_one();
+        if (!more)
+            return;
     }
 }
 
@@ -120,14 +128,22 @@ int worker_count(int jobs, size_t stems) {
 void run_workers(stem_queue &queue, int workers) {
     std::vector<std::thread> threads;
     for (int started = 0; started < workers; ++started) {
+        {
+            std::lock_guard<std::mutex> hold(queue.lock);
+            ++queue.working;
+        }
         try {
             threads.emplace_back(render_stems, std::ref(queue));
         } catch (const std::system_error &) {
+            std::lock_guard<std::mutex> hold(queue.lock);
+            --queue.working;
             break;
         }
     }
-    if (threads.empty())
+    if (threads.empty()) {
+        queue.working = 1;
         render_stems(queue);
+    }
     size_t total = queue.stems.size();
     std::unique_lock<std::mutex> hold(queue.lock);
     size_t shown = SIZE_MAX;
@@ -138,12 +154,10 @@ void run_workers(stem_queue &queue, int workers) {
             log_info("%zu of %zu stems rendered  \r", shown, total);
             std::fflush(stdout);
         }
-        if (queue.finished == total || (threads.empty() && queue.next >= total))
+        // Once a signal came the workers finish the stems they have and take no more.
+        if (queue.working == 0)
             break;
         queue.finished_one.wait_for(hold, PROGRESS_INTERVAL);
-        // Workers stop taking stems once a signal came: those started still finish.
-        if (exit_signal_number != 0 && queue.next >= total)
-            break;
     }
     hold.unlock();
     for (std::thread &thread : threads)

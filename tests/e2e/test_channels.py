@@ -152,6 +152,25 @@ def test_stems(ws, song):
     check("silent, not written: in04" in result.out, "instrument stems: the silent one named")
 
 
+def test_interrupted_stems(ws, song):
+    """A signal stops the stems being rendered at a whole chunk, keeps what they hold and
+    starts no more; the job fails."""
+    import signal
+    import subprocess
+    import time
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": ws.home}
+    run = subprocess.Popen([BINARY, "-E", "openmpt", song, "-l", "1000", "--stems", "--jobs=1",
+                            "-o", "cut.wav"], cwd=ws.root, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE)
+    time.sleep(1)
+    run.send_signal(signal.SIGINT)
+    _, err = run.communicate(timeout=30)
+    check_equal(run.returncode, 2, "interrupted stems: status")
+    check("export interrupted" in err.decode(), "interrupted stems: said", err)
+    names = sorted(os.path.basename(p) for p in glob.glob(ws.path("cut-*.wav")))
+    check_equal(names, ["cut-ch01.wav"], "interrupted stems: the one begun is kept, no more")
+
+
 def test_shell(ws, song):
     lines = "\n".join(["mute 2", "solo 1,3", "mute 3", "mute 9", "unmute", "meters",
                        "meters on", "meters", "engine modplug", "mute 1", "meters on", ""])
@@ -204,8 +223,8 @@ def test_meters(ws, song):
 def main():
     with Workspace() as ws:
         song = ws.module("parts.xm", PARTS)
-        for test in (test_solo_is_the_librarys_muting, test_refusals, test_stems, test_shell,
-                     test_meters):
+        for test in (test_solo_is_the_librarys_muting, test_refusals, test_stems,
+                     test_interrupted_stems, test_shell, test_meters):
             try:
                 test(ws, song)
             except terminal.TerminalError as error:
