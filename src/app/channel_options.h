@@ -25,8 +25,8 @@ extern channel_choices channel_options;
 /// Forgets every choice above, before the command line is read.
 void channel_options_reset();
 
-/// The handlers of the options, taking the option's argument word (null for none). Each returns 1,
-/// or 0 after reporting a refused argument.
+/// The handlers of the options, taking the option's argument word (null for none). Each
+/// returns 1, or 0 after reporting a refused argument.
 int option_mute_list(const char *argument);
 int option_solo_list(const char *argument);
 int option_stems_kind(const char *argument);

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 
 #include "console/log.h"
 #include "console/program_exit.h"
@@ -22,8 +21,8 @@ namespace {
 constexpr uint64_t LENGTH_ESTIMATE_FACTOR = 4;
 constexpr uint64_t SPARE_SECONDS = 600;
 
-// Each export renders its chunks into one buffer of its own, allocated once: nothing is
-// allocated per chunk, and renders on several threads share nothing.
+// Each export renders its chunks into one buffer of its own: nothing is allocated per
+// chunk, and renders on several threads share nothing.
 constexpr int MAX_CHUNK_BYTES = 65536;
 
 // The most frames a song may render before it counts as one that never ends.
@@ -121,18 +120,19 @@ int render_run(const render_job &job) {
     auto frame_bytes = static_cast<uint64_t>(job.sample_bytes * loaded_format.channels);
     uint64_t endless_bound = endless_bound_frames(
         job.source != nullptr ? module_copy_length_ms(job.source->module) : module_length_ms());
-    auto chunk_buffer = std::make_unique<int32_t[]>(MAX_CHUNK_BYTES / sizeof(int32_t));
+    // On the stack: no allocation that could fail once memory runs short.
+    int32_t chunk_buffer[MAX_CHUNK_BYTES / sizeof(int32_t)];
     uint64_t frames = 0;
     fade_line fade;
     fade_open(fade, fade_frames_at(loaded_format.rate), loaded_format.channels, job.sample_bytes);
-    auto *bytes = reinterpret_cast<unsigned char *>(chunk_buffer.get());
+    auto *bytes = reinterpret_cast<unsigned char *>(chunk_buffer);
     int result = RENDER_DONE;
     for (;;) {
         if (exit_signal_number != 0) {
             result = RENDER_INTERRUPTED;
             break;
         }
-        int got = read_chunk(job, chunk_buffer.get());
+        int got = read_chunk(job, chunk_buffer);
         if (got <= 0)
             break;
         if (got % job.sample_bytes != 0) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -187,7 +188,9 @@ std::string stem_file_name(const char *path, int kind, int number, int digits) {
     return name.insert(at, "-" + stem_tag(kind, number, digits));
 }
 
-int export_stems(const char *path, const export_format &format, int kind, int jobs) {
+namespace {
+
+int render_all_stems(const char *path, const export_format &format, int kind, int jobs) {
     if (!channel_mute_supported() ||
         (kind == STEMS_INSTRUMENTS && current_decoder->mute_instrument == nullptr)) {
         log_error("%s\n", CHANNEL_MUTE_UNSUPPORTED);
@@ -241,4 +244,15 @@ int export_stems(const char *path, const export_format &format, int kind, int jo
     if (!silent.empty() && exit_signal_number == 0)
         log_info("silent, not written: %s\n", silent.c_str());
     return failed ? 0 : 1;
+}
+
+} // namespace
+
+int export_stems(const char *path, const export_format &format, int kind, int jobs) {
+    // The names and the records of the stems are the job's only allocations of its own.
+    try {
+        return render_all_stems(path, format, kind, jobs);
+    } catch (const std::bad_alloc &) {
+        exit_out_of_memory();
+    }
 }
