@@ -176,5 +176,7 @@ int render_run(const render_job &job) {
     // An interrupted or stopped export is faded and finished like a whole one.
     if (!fade_finish(fade, job.sink, job.context))
         return RENDER_FAILED;
+    if (job.source != nullptr && result == RENDER_DONE)
+        job.source->rendered = true;
     return result;
 }

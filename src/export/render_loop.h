@@ -24,7 +24,8 @@ enum render_result {
 /// on whatever thread calls it, touching no state another thread's render shares.
 struct render_source {
     decoder_module *module = nullptr;
-    bool audible = false; ///< set once a sample rendered is not 0
+    bool audible = false;  ///< set once a sample rendered is not 0
+    bool rendered = false; ///< set once the song, or its range, was read to its end
 };
 
 /// How one export reads the decoder and where its samples go.

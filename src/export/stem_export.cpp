@@ -169,26 +169,12 @@ void run_workers(stem_queue &queue, int workers) {
 std::string silent_list(const std::vector<stem> &stems, int kind, int digits) {
     std::string list;
     for (size_t index = 0; index < stems.size(); ++index) {
-        if (stems[index].source.audible)
+        if (stems[index].source.audible || !stems[index].source.rendered)
             continue;
         list += (list.empty() ? "" : ", ") + stem_tag(kind, static_cast<int>(index) + 1, digits);
     }
     return list;
 }
-
-} // namespace
-
-std::string stem_file_name(const char *path, int kind, int number, int digits) {
-    std::string name = path;
-    size_t slash = name.rfind('/');
-    size_t base = slash == std::string::npos ? 0 : slash + 1;
-    // A dot that begins the name (".hidden") starts no extension.
-    size_t dot = name.rfind('.');
-    size_t at = dot != std::string::npos && dot > base ? dot : name.size();
-    return name.insert(at, "-" + stem_tag(kind, number, digits));
-}
-
-namespace {
 
 int render_all_stems(const char *path, const export_format &format, int kind, int jobs) {
     if (!channel_mute_supported() ||
@@ -235,18 +221,27 @@ int render_all_stems(const char *path, const export_format &format, int kind, in
     for (const stem &one : stems) {
         if (one.written != 0)
             ++written;
-        else if (one.source.audible)
+        else if (one.source.audible || (!one.source.rendered && exit_signal_number == 0))
             failed = true;
     }
     log_info("\n%d stems written\n", written);
     std::string silent = silent_list(stems, kind, digits);
-    // Stems a signal kept from rendering count as neither written nor silent.
-    if (!silent.empty() && exit_signal_number == 0)
+    if (!silent.empty())
         log_info("silent, not written: %s\n", silent.c_str());
     return failed ? 0 : 1;
 }
 
 } // namespace
+
+std::string stem_file_name(const char *path, int kind, int number, int digits) {
+    std::string name = path;
+    size_t slash = name.rfind('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    // A dot that begins the name (".hidden") starts no extension.
+    size_t dot = name.rfind('.');
+    size_t at = dot != std::string::npos && dot > base ? dot : name.size();
+    return name.insert(at, "-" + stem_tag(kind, number, digits));
+}
 
 int export_stems(const char *path, const export_format &format, int kind, int jobs) {
     // The names and the records of the stems are the job's only allocations of its own.

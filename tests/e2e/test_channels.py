@@ -94,6 +94,11 @@ def test_refusals(ws, song):
         check_equal(result.status, 2, f"{what}: status")
         check(message in result.err, f"{what}: says why", result)
         check(not os.path.exists(ws.path("x.wav")), f"{what}: no file")
+    # Stems that cannot be written fail the job; they are not taken for silent ones.
+    result = ws.run("-E", "openmpt", song, "--stems", "-o", ws.path("no/dir/x.wav"))
+    check_equal(result.status, 2, "stems into a missing directory: status")
+    check("silent" not in result.out and "CAN'T open" in result.err,
+          "stems into a missing directory: why", result)
     # A stem named as the module is refused before anything renders.
     module_named = ws.path("take-ch01.xm")
     with open(song, "rb") as src, open(module_named, "wb") as dst:
