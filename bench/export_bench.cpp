@@ -205,7 +205,7 @@ int main(int argc, char **argv) {
                 ModPlug_GetLength(modplug_file(loaded_module)) / 1000);
     unload_module();
 
-    constexpr int WAVE_JOB = 2; // the row the compressed formats are measured against
+    constexpr int WAVE_JOB = 2;   // the row the compressed formats are measured against
     constexpr int STEMS_ROW = -1; // the stems, measured against the openmpt WAVE row
     constexpr int OPENMPT_WAVE_JOB = 11;
     constexpr int STEM_COUNT = 16;
