@@ -20,6 +20,7 @@
 #include "export/compressed_export.h"
 #include "export/export_formats.h"
 #include "export/export_kind.h"
+#include "export/stem_export.h"
 #include "export/wave_export.h"
 #include "module_writer.h"
 #include "playback/audio_output.h"
@@ -123,6 +124,16 @@ void run_wav_fade() {
     set_fade_seconds(10);
     export_wav(output_file.c_str());
 }
+// Channel stems of the song as WAVE files, by one worker and by two.
+void run_stems(int workers) {
+    export_stems(output_file.c_str(), *export_format_of_kind(EXPORT_WAV), STEMS_CHANNELS, workers);
+}
+void run_stems1() {
+    run_stems(1);
+}
+void run_stems2() {
+    run_stems(2);
+}
 void run_bound16() {
     bare_loop(16, 20000);
 }
@@ -194,7 +205,10 @@ int main(int argc, char **argv) {
                 ModPlug_GetLength(modplug_file(loaded_module)) / 1000);
     unload_module();
 
-    constexpr int WAVE_JOB = 2; // the row the compressed formats are measured against
+    constexpr int WAVE_JOB = 2;   // the row the compressed formats are measured against
+    constexpr int STEMS_ROW = -1; // the stems, measured against the openmpt WAVE row
+    constexpr int OPENMPT_WAVE_JOB = 11;
+    constexpr int STEM_COUNT = 16;
     struct job_row {
         const char *name;
         void (*run)();
@@ -215,6 +229,9 @@ int main(int argc, char **argv) {
         {"WAVE -F 10", run_wav_fade, WAVE_JOB, {}},
         // The libopenmpt engine with the same settings (SPLINE: 4-tap interpolation).
         {"WAVE openmpt", run_wav, WAVE_JOB, {}, &decoder_openmpt},
+        // Against one full export with the same engine, times the number of stems.
+        {"stems 1 job", run_stems1, STEMS_ROW, {}, &decoder_openmpt},
+        {"stems 2 jobs", run_stems2, STEMS_ROW, {}, &decoder_openmpt},
     };
     // Rounds run every job once, so that a slow spell of the machine touches all alike.
     const int rounds = 7;
@@ -228,7 +245,7 @@ int main(int argc, char **argv) {
         std::printf("%s%-12s %9s %9s %7s %10s %6s %s\n", against_wave ? "\n" : "", "export",
                     "seconds", base, "ratio", "peak KiB", "over", base);
         for (const job_row &job : jobs) {
-            if ((job.bound == WAVE_JOB) != against_wave)
+            if (job.bound == STEMS_ROW || (job.bound == WAVE_JOB) != against_wave)
                 continue;
             const measurement &bound = jobs[job.bound].best;
             std::printf("%-12s %9.3f %9.3f %7.3f %10ld %+11ld\n", job.name, job.best.seconds,
@@ -236,6 +253,17 @@ int main(int argc, char **argv) {
                         job.best.peak_kib - bound.peak_kib);
         }
     }
+    // Stems against as many full exports with their engine: the target is 0.6 on 2 cores.
+    const measurement &full = jobs[OPENMPT_WAVE_JOB].best;
+    std::printf("\n%-12s %9s %9s %7s %10s  (one full openmpt WAVE export: %.3f s)\n", "stems",
+                "seconds", "16 x full", "ratio", "peak KiB", full.seconds);
+    for (const job_row &job : jobs)
+        if (job.bound == STEMS_ROW)
+            std::printf("%-12s %9.3f %9.3f %7.3f %10ld\n", job.name, job.best.seconds,
+                        STEM_COUNT * full.seconds, job.best.seconds / (STEM_COUNT * full.seconds),
+                        job.best.peak_kib);
+    for (int stem = 1; stem <= STEM_COUNT; ++stem)
+        unlink(stem_file_name(output_file.c_str(), STEMS_CHANNELS, stem, 2).c_str());
     unlink(output_file.c_str());
     unlink(module_file.c_str());
     return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
 
 namespace {
 
@@ -22,12 +23,27 @@ int32_t to_int32(float sample) {
 
 std::string openmpt_reference_render(const std::string &bytes,
                                      const openmpt_reference_settings &wanted) {
-    openmpt_module *module =
-        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    openmpt_module_ext *extended =
+        openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     std::string out;
-    if (module == nullptr)
+    if (extended == nullptr)
         return out;
+    openmpt_module *module = openmpt_module_ext_get_module(extended);
+    openmpt_module_ext_interface_interactive interactive{};
+    if (wanted.muted_channels != 0 || wanted.muted_instruments != 0) {
+        if (openmpt_module_ext_get_interface(extended, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
+                                             &interactive, sizeof interactive) == 0) {
+            openmpt_module_ext_destroy(extended);
+            return out;
+        }
+        for (int32_t bit = 0; bit < 64; ++bit) {
+            if ((wanted.muted_channels >> bit & 1) != 0)
+                interactive.set_channel_mute_status(extended, bit, 1);
+            if ((wanted.muted_instruments >> bit & 1) != 0)
+                interactive.set_instrument_mute_status(extended, bit, 1);
+        }
+    }
     openmpt_module_set_repeat_count(module, wanted.repeat_count);
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
                                     wanted.filter_length);
@@ -67,6 +83,6 @@ std::string openmpt_reference_render(const std::string &bytes,
             break;
         out.append(data, got * sample_size * static_cast<size_t>(wanted.channels));
     }
-    openmpt_module_destroy(module);
+    openmpt_module_ext_destroy(extended);
     return out;
 }

@@ -14,6 +14,10 @@ struct openmpt_reference_settings {
     int filter_length = 4;
     int gain_millibel = 0;
     int start_order = -1; ///< sought to before the first read when not negative
+    /// Channels (bit n: channel n from 0) and instruments muted through the library's
+    /// interactive interface before the first read.
+    uint64_t muted_channels = 0;
+    uint64_t muted_instruments = 0;
 };
 
 /// Every sample of the module in bytes as native-endian integers; empty when the library

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/channel_options.h"
 #include "app/command_line.h"
 #include "app/module_json.h"
 #include "console/log.h"
@@ -11,6 +12,7 @@
 #include "export/export_stream.h"
 #include "export/output_guard.h"
 #include "export/song_text.h"
+#include "export/stem_export.h"
 #include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
@@ -79,7 +81,10 @@ exit_status run_batch_export() {
     // From here on a signal only stops the export, which then finishes its file; the job
     // reports the interruption itself.
     install_exit_signal_handler();
-    return finish_export(format->write(path, *format) != 0);
+    if (channel_options.stems != STEMS_NONE)
+        return finish_export(
+            export_stems(path, *format, channel_options.stems, channel_options.jobs) != 0);
+    return finish_export(format->write(path, *format, nullptr) != 0);
 }
 
 // Returns 0 when the list could not be written (reported), else 1.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/channel_options.h"
 #include "app/long_options.h"
 #include "app/module_list.h"
 #include "console/log.h"
@@ -295,6 +296,12 @@ bool range_refused() {
     return false;
 }
 
+// The channel options' handlers report their own refusals.
+template <int (*handler)(const char *)> void channel_option(char, const char *argument) {
+    if (!handler(argument))
+        option_refused = true;
+}
+
 struct option_entry {
     char letter;
     int plus_allowed; ///< 1 when the option also exists with '+'
@@ -348,6 +355,12 @@ constexpr option_entry OPTION_TABLE[] = {
     {LONG_ONLY_SUBSONG, 0, 1, option_subsong},
     {'Z', 0, 0, option_shuffle},
     {'L', 0, 0, option_repeat},
+    {MUTE_LETTER, 0, 1, channel_option<option_mute_list>},
+    {SOLO_LETTER, 0, 1, channel_option<option_solo_list>},
+    // --stems alone or --stems=<kind>: never the next word.
+    {STEMS_LETTER, 0, 0, channel_option<option_stems_kind>},
+    {JOBS_LETTER, 0, 1, channel_option<option_stem_jobs>},
+    {METERS_LETTER, 0, 0, channel_option<option_meters_on>},
     {'\0', 0, 0, nullptr},
 };
 
@@ -377,6 +390,7 @@ int read_command_line(int argc, char **argv) {
     option_refused = false;
     orders_given = false;
     format_option = nullptr;
+    channel_options_reset();
     bool options_ended = false;
     bool module_named = false;
     char first_batch_letter = '\0';
@@ -429,6 +443,8 @@ int read_command_line(int argc, char **argv) {
             return COMMAND_LINE_REFUSED;
     }
     if (range_refused())
+        return COMMAND_LINE_REFUSED;
+    if (!channel_options_check(startup.output_path))
         return COMMAND_LINE_REFUSED;
     if (first_batch_letter != '\0' && !module_named && !startup.want_shell) {
         log_error("no module file given for -%c\n", first_batch_letter);

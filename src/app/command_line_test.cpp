@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/channel_options.h"
 #include "app/long_options.h"
 #include "app/module_list.h"
 #include "playback/audio_output.h"
@@ -368,16 +369,19 @@ TEST(CommandLineTest, SeveralModuleFiles) {
 TEST(CommandLineTest, EveryLongOptionIsRead) {
     for (const long_option *row = long_option_table; row->name != nullptr; ++row) {
         // Each argument one its option takes.
-        const char *argument = row->short_letter == 'E'   ? "=modplug"
-                               : row->short_letter == 'f' ? "=wav"
-                               : row->short_letter == 'o' ? "=out.wav"
-                                                          : "=1";
+        const char *argument = row->short_letter == 'E'            ? "=openmpt"
+                               : row->short_letter == STEMS_LETTER ? "=instruments"
+                               : row->short_letter == 'f'          ? "=wav"
+                               : row->short_letter == 'o'          ? "=out.wav"
+                                                                   : "=1";
         std::string word = std::string("--") + row->name + (row->takes_argument ? argument : "");
         SCOPED_TRACE(word);
-        parsed p = parse({"song.mod", word});
+        // The channel options need the openmpt engine, and stems a file.
+        parsed p = parse({"song.mod", "-E", "openmpt", "-o", "song.wav", word});
         EXPECT_NE(p.result, COMMAND_LINE_REFUSED);
         EXPECT_EQ(p.err, "");
     }
+    current_decoder = decoder_engines[0];
     forget_ranges();
 }
 

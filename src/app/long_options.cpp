@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/channel_options.h"
 #include "console/log.h"
 
 // clang-format off
@@ -18,6 +19,11 @@ const long_option long_option_table[] = {
     {"subsong", LONG_ONLY_SUBSONG, 1},
     {"shuffle", 'Z', 0},
     {"repeat", 'L', 0},
+    {"mute", MUTE_LETTER, 1},
+    {"solo", SOLO_LETTER, 1},
+    {"stems", STEMS_LETTER, LONG_ARGUMENT_OPTIONAL},
+    {"jobs", JOBS_LETTER, 1},
+    {"meters", METERS_LETTER, 0},
     {nullptr, '\0', 0},
 };
 // clang-format on
@@ -53,6 +59,8 @@ int read_long_option(const long_option *table, int argc, char **argv, int &index
         match.argument = equals;
         return LONG_OPTION_FOUND;
     }
+    if (row->takes_argument == LONG_ARGUMENT_OPTIONAL)
+        return LONG_OPTION_FOUND;
     if (index + 1 >= argc)
         return LONG_OPTION_NO_ARGUMENT;
     match.argument = argv[++index];

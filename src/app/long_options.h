@@ -14,6 +14,8 @@ struct long_option {
 inline constexpr char LONG_ONLY_FROM = '\x01';
 inline constexpr char LONG_ONLY_TO = '\x02';
 inline constexpr char LONG_ONLY_SUBSONG = '\x03';
+/// takes_argument of an option whose argument may follow '=' and is otherwise none.
+inline constexpr int LONG_ARGUMENT_OPTIONAL = 2;
 
 /// The program's long options.
 extern const long_option long_option_table[];

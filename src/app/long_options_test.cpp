@@ -12,9 +12,7 @@ namespace {
 // A table of its own, so that the argument forms are tried whatever the program's table
 // holds.
 constexpr long_option TABLE[] = {
-    {"loops", 'l', 1},
-    {"loop", 'L', 0},
-    {"quiet", 'q', 0},
+    {"loops", 'l', 1},  {"loop", 'L', 0}, {"quiet", 'q', 0}, {"stems", 's', LONG_ARGUMENT_OPTIONAL},
     {nullptr, '\0', 0},
 };
 
@@ -38,6 +36,8 @@ TEST(LongOptions, ReadsTheNameAndTheArgumentInEitherForm) {
         {{"--loops"}, LONG_OPTION_NO_ARGUMENT, 'l', nullptr, 0},
         {{"--quiet=yes"}, LONG_OPTION_NOT_TAKEN, 'q', nullptr, 0},
         {{"--", "--quiet"}, LONG_OPTION_END, '\0', nullptr, 0},
+        {{"--stems", "x"}, LONG_OPTION_FOUND, 's', nullptr, 0}, // never the next word
+        {{"--stems=x"}, LONG_OPTION_FOUND, 's', "x", 0},
         {{"--qui"}, LONG_OPTION_UNKNOWN, '\0', nullptr, 0},
         {{"--QUIET"}, LONG_OPTION_UNKNOWN, '\0', nullptr, 0},
         {{"--=3"}, LONG_OPTION_UNKNOWN, '\0', nullptr, 0},
@@ -84,7 +84,8 @@ TEST(LongOptions, ProgramTableHasTheLongOptionsUsersExpect) {
         names.emplace_back(row->name);
     EXPECT_EQ(names,
               (std::vector<std::string>{"help", "version", "engine", "output", "format", "loops",
-                                        "fade", "from", "to", "subsong", "shuffle", "repeat"}));
+                                        "fade", "from", "to", "subsong", "shuffle", "repeat",
+                                        "mute", "solo", "stems", "jobs", "meters"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/batch_jobs.h"
+#include "app/channel_options.h"
 #include "app/command_line.h"
 #include "app/module_list.h"
 #include "console/log.h"
@@ -57,6 +58,11 @@ exit_status run_startup() {
     if (module_named && !several) {
         load_module();
         if (module_path != nullptr && !chosen_subsong_fits()) {
+            unload_module();
+            return STATUS_FAILED;
+        }
+        // A channel list past the module's channels fails the run before anything plays.
+        if (module_path != nullptr && !channel_options_fit()) {
             unload_module();
             return STATUS_FAILED;
         }

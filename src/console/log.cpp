@@ -20,12 +20,16 @@ void log_set_verbosity(const int32_t *level) {
     verbosity_level = level;
 }
 
-void log_info(const char *format, ...) {
+void log_info_v(const char *format, va_list arguments) {
     if (verbosity_level != nullptr && *verbosity_level <= 0)
         return;
+    write_message(stdout, ">>> ", format, arguments);
+}
+
+void log_info(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    write_message(stdout, ">>> ", format, args);
+    log_info_v(format, args);
     va_end(args);
 }
 

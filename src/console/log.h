@@ -1,6 +1,7 @@
 #pragma once
 // Console messages: the three channels every subsystem reports through.
 
+#include <cstdarg>
 #include <cstdint>
 
 /// Tells log_info where the verbosity level lives: the settings record, which the
@@ -11,6 +12,8 @@ void log_set_verbosity(const int32_t *level);
 /// Writes ">>> " and the formatted text to standard output when the verbosity level
 /// is above 0; otherwise nothing. No newline is added.
 [[gnu::format(printf, 1, 2)]] void log_info(const char *format, ...);
+/// The same with the arguments in a va_list.
+[[gnu::format(printf, 1, 0)]] void log_info_v(const char *format, va_list arguments);
 
 /// Always writes ">>> WARNING: " and the formatted text to standard error.
 [[gnu::format(printf, 1, 2)]] void log_warning(const char *format, ...);

@@ -88,14 +88,14 @@ uint64_t aiff_frame_limit(int channels, int bits) {
     return (UINT32_MAX - AIFF_HEADER_ROOM) / (static_cast<uint64_t>(channels) * (bits / 8));
 }
 
-int export_aiff(const char *path, int bits) {
+int export_aiff(const char *path, int bits, render_source *source) {
     if (module_path == nullptr || path == nullptr)
         return 0;
-    interrupt_recorder interrupts;
+    export_start start(source);
     // Checked before anything is rebuilt or opened, so the module's file stays intact.
-    if (!export_may_write(path) || !render_prepare(32, 0))
+    if (!start.guards_pass(path) || !start.prepare(32, 0))
         return 0;
-    log_info("Exporting audio as AIFF ('%s')\n", path);
+    start.say("Exporting audio as AIFF ('%s')\n", path);
     export_file file;
     if (!export_file_open(file, path))
         return 0;
@@ -116,13 +116,14 @@ int export_aiff(const char *path, int bits) {
                    .sink = write_to_file,
                    .context = writer,
                    .frame_limit = aiff_frame_limit(loaded_format.channels, bits),
-                   .format_name = "AIFF"};
+                   .format_name = "AIFF",
+                   .source = source};
     int rendered = render_run(job);
     bool finished = sound_writer_finish(writer) != 0 && rendered != RENDER_FAILED;
     // An AIFF file is kept even without sound frames, as it always was.
-    if (!render_end(file, finished, rendered, 1))
+    if (!render_end(file, finished, rendered, start.has_audio(1)))
         return 0;
     if (exit_signal_number == 0)
-        log_info("done\n");
+        start.say("done\n");
     return 1;
 }

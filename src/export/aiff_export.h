@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "export/render_loop.h"
+
 /// The longest NAME or ANNO text that libsndfile reads back (its reader gives up on longer
 /// chunks); a longer text is stored as its first AIFF_TEXT_LIMIT bytes.
 inline constexpr size_t AIFF_TEXT_LIMIT = 8189;
@@ -32,4 +34,5 @@ uint64_t aiff_frame_limit(int channels, int bits);
 /// module's own file, an endless loop count; nothing is touched), when the file cannot be
 /// opened, written or finished ("CAN'T <call>(\"<path>\"): <reason>" through log_error),
 /// and when a bound stopped the song (reported; the finished file stays).
-int export_aiff(const char *path, int bits);
+/// With a source, its module is rendered instead, as export_start describes.
+int export_aiff(const char *path, int bits, render_source *source = nullptr);

@@ -51,14 +51,14 @@ uint64_t written_bytes(void *context) {
 
 } // namespace
 
-int export_compressed(const char *path, const export_format &format) {
+int export_compressed(const char *path, const export_format &format, render_source *source) {
     if (module_path == nullptr || path == nullptr)
         return COMPRESSED_FAILED;
-    interrupt_recorder interrupts;
+    export_start start(source);
     // Both guards come before anything is rebuilt or opened.
-    if (!export_may_write(path) || !render_prepare(format.decoder_bits, format.rate))
+    if (!start.guards_pass(path) || !start.prepare(format.decoder_bits, format.rate))
         return COMPRESSED_FAILED;
-    log_info("Exporting audio as %s%s ('%s')\n", format.label, format.rendering_note, path);
+    start.say("Exporting audio as %s%s ('%s')\n", format.label, format.rendering_note, path);
     export_file file;
     if (!export_file_open(file, path))
         return COMPRESSED_FAILED;
@@ -79,7 +79,8 @@ int export_compressed(const char *path, const export_format &format) {
                    .sample_bytes = format.decoder_bits / 8,
                    .sink = write_to_file,
                    .context = &state,
-                   .progress_bytes = written_bytes};
+                   .progress_bytes = start.progress(written_bytes),
+                   .source = source};
     int rendered = render_run(job);
     if (rendered == RENDER_FAILED)
         return COMPRESSED_FAILED;
@@ -87,10 +88,10 @@ int export_compressed(const char *path, const export_format &format) {
     if (!encode_queue_finish(queue.release()) || !sound_writer_finish(writer.release()))
         return COMPRESSED_FAILED;
     // Without audio the file would be a valid, empty one, but the export counts as failed.
-    if (!render_end(file, 1, rendered, state.bytes > 0))
+    if (!render_end(file, 1, rendered, start.has_audio(state.bytes > 0)))
         return COMPRESSED_FAILED;
     if (rendered == RENDER_INTERRUPTED)
         return COMPRESSED_INTERRUPTED;
-    log_info("\ndone!\n");
+    start.say("\ndone!\n");
     return COMPRESSED_DONE;
 }

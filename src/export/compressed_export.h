@@ -3,6 +3,7 @@
 // Vorbis, Ogg Opus, MP3), written through libsndfile.
 
 struct export_format;
+struct render_source;
 
 /// Results of export_compressed.
 enum compressed_result {
@@ -28,4 +29,6 @@ enum compressed_result {
 /// file of its own is left and an earlier one stays), when the song yields no audio (no
 /// file), and when a bound stopped a song that does not end (reported; the finished file
 /// stays).
-int export_compressed(const char *path, const export_format &format);
+/// With a source, its module is rendered instead, as export_start describes.
+int export_compressed(const char *path, const export_format &format,
+                      render_source *source = nullptr);

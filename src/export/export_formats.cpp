@@ -12,24 +12,24 @@
 
 namespace {
 
-int write_wav(const char *path, const export_format &) {
-    return export_wav(path) != 0 ? 1 : 0;
+int write_wav(const char *path, const export_format &, render_source *source) {
+    return export_wav(path, source) != 0 ? 1 : 0;
 }
 
-int write_aiff(const char *path, const export_format &format) {
-    return export_aiff(path, format.bits) > 0 ? 1 : 0;
+int write_aiff(const char *path, const export_format &format, render_source *source) {
+    return export_aiff(path, format.bits, source) > 0 ? 1 : 0;
 }
 
-int write_raw(const char *path, const export_format &format) {
-    return export_raw_pcm(path, format.raw_flags) > 0 ? 1 : 0;
+int write_raw(const char *path, const export_format &format, render_source *source) {
+    return export_raw_pcm(path, format.raw_flags, source) > 0 ? 1 : 0;
 }
 
-int write_compressed(const char *path, const export_format &format) {
-    return export_compressed(path, format) != COMPRESSED_FAILED ? 1 : 0;
+int write_compressed(const char *path, const export_format &format, render_source *source) {
+    return export_compressed(path, format, source) != COMPRESSED_FAILED ? 1 : 0;
 }
 
 // The decoder renders modules; it cannot write one.
-int write_it(const char *, const export_format &) {
+int write_it(const char *, const export_format &, render_source *) {
     log_error("ModPlug compiled without 'save' support\n");
     return 0;
 }

@@ -9,10 +9,13 @@
 
 struct export_format;
 
-/// Renders the loaded module from start_order up to stop_order into path as format says.
+struct render_source;
+
+/// Renders the loaded module from start_order up to stop_order into path as format says;
+/// with a source (not null), that source's module instead, as export_start describes.
 /// Returns 1 when the file was written, whole or up to a recorded signal (the caller acts
 /// on exit_signal_number); 0 when the export failed (reported).
-using export_writer = int (*)(const char *path, const export_format &format);
+using export_writer = int (*)(const char *path, const export_format &format, render_source *source);
 
 /// The export menu's groups, each under its own heading, in menu order.
 enum export_menu_group { MENU_AUDIO = 0, MENU_MODULE = 1, MENU_COMPRESSED = 2, MENU_GROUPS = 3 };

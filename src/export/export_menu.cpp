@@ -11,6 +11,8 @@
 #include "console/text.h"
 #include "export/export_formats.h"
 #include "export/export_stream.h"
+#include "export/stem_export.h"
+#include "playback/channel_mute.h"
 #include "playback/module_state.h"
 #include "settings/time_range.h"
 
@@ -19,6 +21,7 @@ namespace {
 constexpr const char *EXPORT_FAILED = "Error while exporting!";
 constexpr const char *FILENAME_QUESTION = "Export to filename [press enter to cancel]? ";
 constexpr const char *FORMAT_QUESTION = "format> ";
+constexpr const char *STEMS_QUESTION = "stems (n/c/i)? ";
 
 constexpr const char *MENU_HEAD = "\nAvailable formats:\n"
                                   "[select an option, or press ENTER to cancel]\n";
@@ -50,7 +53,7 @@ void print_format_menu() {
 // file, before any verdict on the export is printed. Each row reports its own failure:
 // the AIFF rows on standard output, the others through log_error.
 void run_export(const char *path, const export_format &format) {
-    int written = format.write(path, format);
+    int written = format.write(path, format, nullptr);
     // A reader that closed its pipe ended the export, as it wished: said, and no failure.
     if (export_reader_left()) {
         if (exit_signal_number == SIGPIPE)
@@ -63,6 +66,34 @@ void run_export(const char *path, const export_format &format) {
     if (format.failure_on_stdout)
         std::printf("%s\n", EXPORT_FAILED);
     else
+        log_error("%s\n", EXPORT_FAILED);
+}
+
+// Whether to take the song apart, asked only where the engine can and the format is audio:
+// the answer none, channels or instruments; the empty answer (also the input's end) is none.
+int ask_stems(const export_format &format) {
+    if (!channel_mute_supported() || format.kind == EXPORT_IT)
+        return STEMS_NONE;
+    for (;;) {
+        owned_text answer = ask_answer_or_exit(STEMS_QUESTION);
+        switch (answer.get()[0]) {
+        case '\0':
+        case 'n':
+            return STEMS_NONE;
+        case 'c':
+            return STEMS_CHANNELS;
+        case 'i':
+            return STEMS_INSTRUMENTS;
+        default:
+            break;
+        }
+    }
+}
+
+void run_stems(const char *path, const export_format &format, int kind) {
+    int written = export_stems(path, format, kind, 0);
+    exit_if_signalled();
+    if (written == 0)
         log_error("%s\n", EXPORT_FAILED);
 }
 
@@ -87,7 +118,10 @@ void export_menu() {
         if (letter == '\0')
             return;
         if (const export_format *format = export_format_of_letter(letter)) {
-            run_export(path.get(), *format);
+            if (int stems = ask_stems(*format); stems != STEMS_NONE)
+                run_stems(path.get(), *format, stems);
+            else
+                run_export(path.get(), *format);
             return;
         }
     }

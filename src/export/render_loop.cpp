@@ -1,12 +1,14 @@
 #include "export/render_loop.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
+#include "playback/module_copy.h"
 #include "playback/module_facts.h"
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
@@ -21,20 +23,68 @@ namespace {
 constexpr uint64_t LENGTH_ESTIMATE_FACTOR = 4;
 constexpr uint64_t SPARE_SECONDS = 600;
 
-// The one buffer every chunk is rendered into: nothing is allocated per chunk.
+// Each export renders its chunks into one buffer of its own: nothing is allocated per
+// chunk, and renders on several threads share nothing.
 constexpr int MAX_CHUNK_BYTES = 65536;
-int32_t chunk_buffer[MAX_CHUNK_BYTES / sizeof(int32_t)];
 
 // The most frames a song may render before it counts as one that never ends.
-uint64_t endless_bound_frames() {
-    int32_t reported_ms = module_length_ms();
+uint64_t endless_bound_frames(int32_t reported_ms) {
     auto length_ms = static_cast<uint64_t>(reported_ms > 0 ? reported_ms : 0);
     uint64_t loops = loop_count > 0 ? static_cast<uint64_t>(loop_count) : 0;
     uint64_t seconds = (loops + 1) * LENGTH_ESTIMATE_FACTOR * length_ms / 1000 + SPARE_SECONDS;
     return seconds * static_cast<uint64_t>(loaded_format.rate);
 }
 
+// The reads of the loaded module, or of a source's module.
+int read_chunk(const render_job &job, void *buffer) {
+    return job.source != nullptr ? module_copy_read(job.source->module, buffer, job.chunk_bytes)
+                                 : module_read(buffer, job.chunk_bytes);
+}
+
+bool reached_stop_order(const render_job &job) {
+    if (job.source == nullptr)
+        return module_reached_stop_order() != 0;
+    return stop_order > 0 && module_copy_order(job.source->module) >= stop_order;
+}
+
+bool any_sound(const unsigned char *bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+export_start::export_start(render_source *rendered) : source(rendered) {
+    if (source == nullptr)
+        interrupts.emplace();
+}
+
+int export_start::guards_pass(const char *path) const {
+    return source != nullptr ? 1 : export_may_write(path);
+}
+
+int export_start::prepare(int bits, int32_t rate) const {
+    return source != nullptr ? 1 : render_prepare(bits, rate);
+}
+
+void export_start::say(const char *format, ...) const {
+    if (source != nullptr)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    log_info_v(format, arguments);
+    va_end(arguments);
+}
+
+export_start::progress_count export_start::progress(progress_count bytes) const {
+    return source != nullptr ? nullptr : bytes;
+}
+
+int export_start::has_audio(int written) const {
+    return written != 0 && (source == nullptr || source->audible) ? 1 : 0;
+}
 
 int render_end(export_file &file, int finished, int rendered, int has_audio) {
     bool whole = has_audio != 0 || rendered == RENDER_INTERRUPTED;
@@ -72,9 +122,12 @@ int render_prepare(int bits, int32_t rate) {
 
 int render_run(const render_job &job) {
     auto frame_bytes = static_cast<uint64_t>(job.sample_bytes * loaded_format.channels);
-    uint64_t endless_bound = endless_bound_frames();
+    uint64_t endless_bound = endless_bound_frames(
+        job.source != nullptr ? module_copy_length_ms(job.source->module) : module_length_ms());
     // A time range ends at its very frame, whatever the chunk holds.
     uint64_t range_frames = range_frame_count(loaded_format.rate);
+    // On the stack: no allocation that could fail once memory runs short.
+    int32_t chunk_buffer[MAX_CHUNK_BYTES / sizeof(int32_t)];
     uint64_t frames = 0;
     fade_line fade;
     fade_open(fade, fade_frames_at(loaded_format.rate), loaded_format.channels, job.sample_bytes);
@@ -85,7 +138,7 @@ int render_run(const render_job &job) {
             result = RENDER_INTERRUPTED;
             break;
         }
-        int got = module_read(chunk_buffer, job.chunk_bytes);
+        int got = read_chunk(job, chunk_buffer);
         if (got <= 0)
             break;
         if (got % job.sample_bytes != 0) {
@@ -96,6 +149,8 @@ int render_run(const render_job &job) {
         bool range_ends = range_frames != 0 && frames + size / frame_bytes >= range_frames;
         if (range_ends)
             size = (range_frames - frames) * frame_bytes;
+        if (job.source != nullptr && !job.source->audible)
+            job.source->audible = any_sound(bytes, static_cast<size_t>(size));
         // Only whole frames up to the format's limit go into the file.
         bool at_limit = job.frame_limit != 0 && frames + size / frame_bytes > job.frame_limit;
         if (at_limit)
@@ -118,7 +173,7 @@ int render_run(const render_job &job) {
             result = RENDER_CUT;
             break;
         }
-        if (range_ends || module_reached_stop_order())
+        if (range_ends || reached_stop_order(job))
             break;
         if (frames >= endless_bound) {
             render_time_text(frames, loaded_format.rate, time);
@@ -130,5 +185,7 @@ int render_run(const render_job &job) {
     // An interrupted or stopped export is faded and finished like a whole one.
     if (!fade_finish(fade, job.sink, job.context))
         return RENDER_FAILED;
+    if (job.source != nullptr && result == RENDER_DONE)
+        job.source->rendered = true;
     return result;
 }

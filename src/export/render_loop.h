@@ -4,9 +4,12 @@
 // format can hold.
 
 #include <cstdint>
+#include <optional>
 
+#include "console/program_exit.h"
 #include "export/export_file.h"
 #include "export/fade_out.h"
+#include "playback/decoder.h"
 
 /// Results of render_run.
 enum render_result {
@@ -14,6 +17,15 @@ enum render_result {
     RENDER_DONE = 1,        ///< the song, or the range asked for, ended
     RENDER_INTERRUPTED = 2, ///< a signal was recorded
     RENDER_CUT = 3,         ///< a bound stopped the song (reported): the export failed
+};
+
+/// A module rendered instead of the loaded one, as a stem is: its own decoder module,
+/// built, muted and put at start_order by the caller (module_copy.h). render_run reads it
+/// on whatever thread calls it, touching no state another thread's render shares.
+struct render_source {
+    decoder_module *module = nullptr;
+    bool audible = false;  ///< set once a sample rendered is not 0
+    bool rendered = false; ///< set once the song, or its range, was read to its end
 };
 
 /// How one export reads the decoder and where its samples go.
@@ -28,6 +40,31 @@ struct render_job {
     const char *format_name = nullptr;
     /// The byte count the progress line shows after each chunk; null for no line.
     uint64_t (*progress_bytes)(void *context) = nullptr;
+    /// The module to render; null for the loaded one, prepared by render_prepare.
+    render_source *source = nullptr;
+};
+
+/// What begins an export and how it speaks. Of the loaded module: signals are recorded
+/// while it lives (interrupt_recorder), the guards are asked (export_may_write), the module
+/// is prepared (render_prepare), messages and the progress line are shown. Of a source (a
+/// stem, whose caller did all that once for all of them, on one thread): none of those,
+/// and a file that stayed silent does not stand.
+struct export_start {
+    explicit export_start(render_source *source);
+    /// export_may_write(path); 1 for a source.
+    int guards_pass(const char *path) const;
+    /// render_prepare(bits, rate); 1 for a source.
+    int prepare(int bits, int32_t rate) const;
+    /// log_info; nothing for a source.
+    [[gnu::format(printf, 2, 3)]] void say(const char *format, ...) const;
+    /// bytes, the progress line's count; null (no line) for a source.
+    using progress_count = uint64_t (*)(void *context);
+    progress_count progress(progress_count bytes) const;
+    /// Whether a file with written (1: some samples) counts as holding audio.
+    int has_audio(int written) const;
+
+    render_source *source;
+    std::optional<interrupt_recorder> interrupts;
 };
 
 /// Puts the loaded module in the state of a fresh process (restart_module) rendering

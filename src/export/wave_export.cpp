@@ -113,14 +113,14 @@ uint64_t wave_frame_limit(int channels) {
     return (UINT32_MAX - WAV_HEADER_BYTES) / (static_cast<uint64_t>(channels) * 2);
 }
 
-uint32_t export_wav(const char *path) {
-    interrupt_recorder interrupts;
+uint32_t export_wav(const char *path, render_source *source) {
+    export_start start(source);
     export_file file;
     // The guards come first, so the module's own file is never touched.
-    if (!export_may_write(path) || !export_file_open(file, path) || !render_prepare(16, 0))
+    if (!start.guards_pass(path) || !export_file_open(file, path) || !start.prepare(16, 0))
         return 0;
     int fd = file.replacement.fd;
-    log_info("Exporting audio to WAV ('%s')\n", path);
+    start.say("Exporting audio to WAV ('%s')\n", path);
     unsigned char body[16];
     build_format_body(body);
     unsigned char riff_head[sizeof RIFF_HEAD];
@@ -144,29 +144,30 @@ uint32_t export_wav(const char *path) {
                    // A stream has no size fields to overflow.
                    .frame_limit = file.streams ? 0 : wave_frame_limit(loaded_format.channels),
                    .format_name = "WAVE",
-                   .progress_bytes = wav_progress};
+                   .progress_bytes = start.progress(wav_progress),
+                   .source = source};
     int rendered = render_run(job);
     auto total = static_cast<uint32_t>(WAV_HEADER_BYTES + samples.written);
     bool finished = rendered != RENDER_FAILED && (file.streams || finish_wav(fd, total, path));
-    if (!render_end(file, finished, rendered, samples.written > 0))
+    if (!render_end(file, finished, rendered, start.has_audio(samples.written > 0)))
         return 0;
     if (exit_signal_number == 0)
-        log_info("\ndone!\n");
+        start.say("\ndone!\n");
     // A stream past 4 GiB has no total a size field holds; it was written all the same.
     return total != 0 ? total : 1;
 }
 
-uint64_t export_raw_pcm(const char *path, int raw_flags) {
-    interrupt_recorder interrupts;
+uint64_t export_raw_pcm(const char *path, int raw_flags, render_source *source) {
+    export_start start(source);
     export_file file;
-    if (!export_may_write(path) || !export_file_open(file, path) || !render_prepare(16, 0))
+    if (!start.guards_pass(path) || !export_file_open(file, path) || !start.prepare(16, 0))
         return 0;
     const char *order_name = (raw_flags & RAW_BIG_ENDIAN) != 0      ? "big-endian"
                              : (raw_flags & RAW_LITTLE_ENDIAN) != 0 ? "little-endian"
                              : is_little_endian(settings)           ? "little-endian"
                                                                     : "big-endian";
-    log_info("Exporting audio to raw 16-bit PCM, %s, sampling rate: %.3f kHz\n", order_name,
-             loaded_format.rate / 1000.0);
+    start.say("Exporting audio to raw 16-bit PCM, %s, sampling rate: %.3f kHz\n", order_name,
+              loaded_format.rate / 1000.0);
     // The samples are in memory in the order the settings name; they are exchanged only
     // when the order asked for is the other one.
     bool little = is_little_endian(settings) != 0;
@@ -177,12 +178,14 @@ uint64_t export_raw_pcm(const char *path, int raw_flags) {
     render_job job{.chunk_bytes = RAW_CHUNK_BYTES,
                    .sample_bytes = 2,
                    .sink = write_samples,
-                   .context = &samples};
+                   .context = &samples,
+                   .source = source};
     // Raw samples need no header: the fade's tail is all the finishing they take.
     int rendered = render_run(job);
-    if (!render_end(file, rendered != RENDER_FAILED, rendered, samples.written > 0))
+    if (!render_end(file, rendered != RENDER_FAILED, rendered,
+                    start.has_audio(samples.written > 0)))
         return 0;
     if (exit_signal_number == 0)
-        log_info("done!\n");
+        start.say("done!\n");
     return samples.written;
 }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "export/render_loop.h"
+
 /// The most frames a 16-bit WAVE file of channels channels holds: its sizes are 32 bits.
 uint64_t wave_frame_limit(int channels);
 
@@ -22,11 +24,12 @@ uint64_t wave_frame_limit(int channels);
 /// the song yields no audio (no file then), or when a bound stopped it: past
 /// wave_frame_limit, or a song that does not end (reported; the file, finished, stays).
 /// Needs a loaded module.
-uint32_t export_wav(const char *path);
+/// With a source, its module is rendered instead, as export_start describes.
+uint32_t export_wav(const char *path, render_source *source = nullptr);
 
 /// Renders the loaded module into a raw 16-bit PCM file at path (mode 0644 for a new
 /// file). Of raw_flags only two bits count: value 2 asks for big-endian samples,
 /// value 8 for little-endian, neither for the order settings.little_endian names.
 /// Returns the count of sample bytes written, or 0 as export_wav does (a raw file has no
 /// size limit). Needs a loaded module.
-uint64_t export_raw_pcm(const char *path, int raw_flags);
+uint64_t export_raw_pcm(const char *path, int raw_flags, render_source *source = nullptr);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "playback/audio_output.h"
+#include "playback/channel_meters.h"
 #include "playback/module_loader.h"
 #include "playback/play_loop.h"
 #include "playback/song_position.h"
@@ -125,6 +126,7 @@ int play_song_list(const std::vector<song_entry> &songs, const song_list_options
         if (!options.quiet)
             print_playing_notice();
         play_end end = play_song(song_flags(walk));
+        channel_meters_end();
         if (!options.quiet)
             std::putchar('\n');
         if (end == PLAY_LOST) {

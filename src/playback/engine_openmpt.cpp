@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <libopenmpt/libopenmpt_ext.h>
+
 namespace {
 
 // What a module of this engine holds besides the library's own: its settings, and the
 // texts the program may write into or keep pointers to.
 struct openmpt_state {
+    // The extension's module, whose interactive interface mutes channels and instruments;
+    // module is its plain one, which every other call takes.
+    openmpt_module_ext *extended = nullptr;
     openmpt_module *module = nullptr;
+    openmpt_module_ext_interface_interactive interactive{};
     decoder_render render{};
     unsigned int volume = 128;
     std::string title;
@@ -91,18 +97,23 @@ decoder_module *load(const unsigned char *data, size_t size) {
     openmpt_state *state = new (std::nothrow) openmpt_state;
     if (state == nullptr)
         return nullptr;
-    state->module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
-                                                       openmpt_error_func_ignore, nullptr, nullptr,
-                                                       nullptr, nullptr);
-    if (state->module == nullptr) {
+    state->extended = openmpt_module_ext_create_from_memory(data, size, openmpt_log_func_silent,
+                                                            nullptr, openmpt_error_func_ignore,
+                                                            nullptr, nullptr, nullptr, nullptr);
+    if (state->extended == nullptr) {
         delete state;
         return nullptr;
     }
+    state->module = openmpt_module_ext_get_module(state->extended);
+    // Without the interface the module still plays; muting is then refused.
+    if (openmpt_module_ext_get_interface(state->extended, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
+                                         &state->interactive, sizeof state->interactive) == 0)
+        state->interactive = {};
     state->render = configured;
     openmpt_module_set_repeat_count(state->module, configured.format.loops);
     apply_mixer(state->module, configured.resampling, state->volume);
     if (!measure_subsongs(state)) {
-        openmpt_module_destroy(state->module);
+        openmpt_module_ext_destroy(state->extended);
         delete state;
         return nullptr;
     }
@@ -114,7 +125,7 @@ decoder_module *load(const unsigned char *data, size_t size) {
     try {
         live_modules.push_back(state);
     } catch (const std::bad_alloc &) {
-        openmpt_module_destroy(state->module);
+        openmpt_module_ext_destroy(state->extended);
         delete state;
         return nullptr;
     }
@@ -125,7 +136,7 @@ void unload(decoder_module *module) {
     openmpt_state *state = state_of(module);
     live_modules.erase(std::remove(live_modules.begin(), live_modules.end(), state),
                        live_modules.end());
-    openmpt_module_destroy(state->module);
+    openmpt_module_ext_destroy(state->extended);
     delete state;
 }
 
@@ -385,6 +396,26 @@ decoder_cell pattern_cell(decoder_module *module, int pattern, int row, int chan
             command(OPENMPT_MODULE_COMMAND_PARAMETER)};
 }
 
+int mute_channel(decoder_module *module, int channel, int muted) {
+    openmpt_state *state = state_of(module);
+    auto set = state->interactive.set_channel_mute_status;
+    return set != nullptr && set(state->extended, channel, muted) != 0 ? 1 : 0;
+}
+
+int mute_instrument(decoder_module *module, int instrument, int muted) {
+    openmpt_state *state = state_of(module);
+    auto set = state->interactive.set_instrument_mute_status;
+    return set != nullptr && set(state->extended, instrument, muted) != 0 ? 1 : 0;
+}
+
+// The library's level of the channel's voices at the last read, over both sides.
+float channel_meter(decoder_module *module, int channel) {
+    openmpt_module *handle = handle_of(module);
+    float level = std::max(openmpt_module_get_current_channel_vu_left(handle, channel),
+                           openmpt_module_get_current_channel_vu_right(handle, channel));
+    return std::clamp(level, 0.0f, 1.0f);
+}
+
 } // namespace
 
 int32_t openmpt_gain_millibel(unsigned int volume) {
@@ -448,9 +479,9 @@ const decoder_ops decoder_openmpt = {
     .subsong_count = subsong_count,
     .select_subsong = select_subsong,
     .subsong_length_ms = subsong_length_ms,
-    .mute_channel = nullptr,
-    .mute_instrument = nullptr,
-    .channel_meter = nullptr,
+    .mute_channel = mute_channel,
+    .mute_instrument = mute_instrument,
+    .channel_meter = channel_meter,
 };
 
 openmpt_module *openmpt_handle(decoder_module *module) {

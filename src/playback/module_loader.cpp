@@ -13,6 +13,7 @@
 #include "console/log.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "playback/channel_mute.h"
 #include "playback/decoder.h"
 #include "playback/decoder_settings.h"
 #include "playback/module_facts.h"
@@ -177,6 +178,7 @@ void load_module() {
     }
     loaded_module = module;
     loaded_format = wanted_decoder_format();
+    channel_mute_apply(module, module_channel_count());
     forget_kept_bytes();
     kept_bytes = bytes;
     kept_size = size;
@@ -229,6 +231,7 @@ int build_module_again(decoder_format format, int order, const decoder_ops *prev
     previous->unload(loaded_module);
     loaded_module = module;
     loaded_format = format;
+    channel_mute_apply(module, module_channel_count());
     module_seek(order);
     sought_order = order;
     return 1;
@@ -277,6 +280,15 @@ int restart_module() {
     decoder_format wanted = wanted_decoder_format();
     clear_mixer_state(wanted);
     return rebuild_module(wanted, module_order());
+}
+
+decoder_module *copy_loaded_module() {
+    if (module_path == nullptr)
+        return nullptr;
+    decoder_module *module = decode(kept_bytes, kept_size);
+    if (module != nullptr)
+        channel_mute_apply(module, current_decoder->channel_count(module));
+    return module;
 }
 
 int module_order_count() {

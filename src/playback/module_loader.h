@@ -48,6 +48,13 @@ int restart_module();
 /// runs out, with the old module and engine in place.
 int switch_module_engine(const decoder_ops *engine);
 
+/// A second module of the loaded one, built by the current engine from the kept bytes as
+/// configured last (the format the loaded one was built in, when nothing changed since),
+/// with the muting chosen; null when the engine refuses or memory runs out. The caller
+/// owns it (current_decoder->unload), and may render it on a thread of its own while no
+/// other module is loaded, unloaded or configured.
+decoder_module *copy_loaded_module();
+
 /// The number of positions in the loaded module's order list: its orders are 0 up to
 /// one less. Needs a loaded module.
 int module_order_count();

@@ -7,12 +7,13 @@
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "playback/audio_output.h"
+#include "playback/channel_meters.h"
 #include "playback/decoder_settings.h"
 #include "playback/key_poll.h"
 #include "playback/module_facts.h"
 #include "playback/module_state.h"
-#include "playback/song_position.h"
 #include "playback/play_keys.h"
+#include "playback/song_position.h"
 #include "settings/settings.h"
 
 namespace {
@@ -41,6 +42,7 @@ void print_status_line(int bytes_per_sample, bool show_volume) {
                  seconds % 60, module_current_order(), module_current_pattern(),
                  module_current_row(), module_current_tempo());
     std::fflush(stdout);
+    channel_meters_draw();
 }
 
 // What the helpers below return when the song goes on.
@@ -73,6 +75,7 @@ pause_choice read_pause_choice(int flags) {
 // The pause: releases the sound card and asks until the answer is resume or an end.
 // Returns PLAYING_ON when playback goes on (the device is open again), else how it ends.
 play_end pause_playback(int flags) {
+    channel_meters_end();
     ao_close(audio_device);
     audio_active = 0;
     pause_choice choice;
@@ -195,6 +198,7 @@ int play_interactive() {
         return 1;
     }
     close_audio_output();
+    channel_meters_end();
     std::putchar('\n');
     return 1;
 }

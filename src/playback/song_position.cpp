@@ -39,22 +39,43 @@ int chosen_subsong_fits() {
     return 0;
 }
 
-void seek_song_start(int order) {
+namespace {
+
+// Puts module at order, or at its chosen subsong's start for order 0.
+void seek_start_of(decoder_module *module, int order) {
     // A subsong begins at an order of its own, which selecting it again goes back to.
     if (order == 0 && chosen_subsong > 0 && current_decoder->select_subsong != nullptr)
-        select_chosen_subsong(loaded_module);
+        select_chosen_subsong(module);
     else
-        module_seek(order);
+        current_decoder->seek_order(module, order);
 }
 
-int seek_song_time(int64_t milliseconds) {
+int seek_time_of(decoder_module *module, int64_t milliseconds) {
     if (current_decoder->seek_ms == nullptr)
         return 0;
     int64_t clamped = milliseconds < MAX_TIME_MS ? milliseconds : MAX_TIME_MS;
-    current_decoder->seek_ms(loaded_module, static_cast<int32_t>(clamped));
+    current_decoder->seek_ms(module, static_cast<int32_t>(clamped));
+    return 1;
+}
+
+} // namespace
+
+void seek_song_start(int order) {
+    seek_start_of(loaded_module, order);
+}
+
+int seek_song_time(int64_t milliseconds) {
+    if (!seek_time_of(loaded_module, milliseconds))
+        return 0;
     // The decoder's own order counts from here on, not one sought before.
     module_rendering_starts();
     return 1;
+}
+
+void seek_copy_start(decoder_module *module, int order) {
+    seek_start_of(module, order);
+    if (range_from_ms >= 0)
+        seek_time_of(module, range_from_ms);
 }
 
 void arm_playback_range() {

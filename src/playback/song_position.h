@@ -23,6 +23,10 @@ void seek_song_start(int order);
 /// 1; 0 when the engine cannot seek in time (nothing moved).
 int seek_song_time(int64_t milliseconds);
 
+/// Puts module, a copy rendered beside the loaded one, where an export of the loaded one
+/// starts: at order (its chosen subsong's start for 0), then at the time range's start.
+void seek_copy_start(decoder_module *module, int order);
+
 /// Arms the time range for the next playback: it starts at range_from_ms and plays up to
 /// range_to_ms. The shell's playbacks later start where the module stands.
 void arm_playback_range();

@@ -14,6 +14,7 @@
 #include "playback/play_loop.h"
 #include "settings/advanced_dialogue.h"
 #include "settings/setting_table.h"
+#include "shell/channel_commands.h"
 #include "shell/module_commands.h"
 #include "shell/position_commands.h"
 #include "shell/render_commands.h"
@@ -116,6 +117,10 @@ const command_entry command_table[] = {
     {"engine", 0, cmd_engine},
     {"subsong", 1, cmd_subsong},
     {"savemessage", 1, cmd_savemessage},
+    {"mute", 1, cmd_mute},
+    {"solo", 1, cmd_solo},
+    {"unmute", 0, cmd_unmute},
+    {"meters", 0, cmd_meters},
     {nullptr, 0, nullptr},
 };
 
@@ -148,6 +153,11 @@ void show_help(const char *) {
                "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
                "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n"
                "\tgoto <TIME>\t\tgo to a time of the song: 90, 90.5, 1:30.250\n"
-               "\tsubsong [<N>]\t\tplay subsong N (openmpt engine)\n",
+               "\tsubsong [<N>]\t\tplay subsong N (openmpt engine)\n"
+
+               "\tmute <LIST>\t\tmute channels, as 1,3,5-8 (openmpt)\n"
+               "\tsolo <LIST>\t\tmute every channel but those listed\n"
+               "\tunmute [<LIST>]\t\tunmute channels, or all\n"
+               "\tmeters [on|off]\t\tshow a level meter per channel while playing\n",
                stdout);
 }

@@ -8,6 +8,7 @@
 #include "playback/module_loader.h"
 #include "playback/module_state.h"
 #include "settings/render_options.h"
+#include "shell/channel_commands.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ void cmd_engine(const char *argument) {
                      engine->name, previous->name);
         return;
     }
+    channels_after_engine_switch();
     // The new module starts at the engine's own level; without one there is nothing to set.
     if (module_path != nullptr)
         apply_master_volume();

@@ -31,6 +31,22 @@ for _name in ("openmpt_module_read_interleaved_stereo", "openmpt_module_read_mon
     getattr(_lib, _name).argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_size_t,
                                      ctypes.c_void_p]
 
+_lib.openmpt_module_ext_create_from_memory.restype = ctypes.c_void_p
+_lib.openmpt_module_ext_create_from_memory.argtypes = [
+    ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p,
+    ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+_lib.openmpt_module_ext_get_module.restype = ctypes.c_void_p
+_lib.openmpt_module_ext_get_module.argtypes = [ctypes.c_void_p]
+_lib.openmpt_module_ext_get_interface.argtypes = [ctypes.c_void_p, ctypes.c_char_p,
+                                                  ctypes.c_void_p, ctypes.c_size_t]
+_lib.openmpt_module_ext_destroy.argtypes = [ctypes.c_void_p]
+# The interactive interface: a table of function pointers; the mute setters are its 11th
+# and 13th entries.
+_INTERACTIVE_ENTRIES = 16
+_SET_CHANNEL_MUTE = 10
+_SET_INSTRUMENT_MUTE = 12
+_MUTE_SETTER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int)
+
 _MASTERGAIN = 1
 _STEREOSEPARATION = 2
 _FILTER_LENGTH = 3
@@ -64,13 +80,40 @@ def subsong_lengths_ms(path):
     return lengths
 
 
+def _open_muted(path, muted_channels, muted_instruments):
+    """A module whose channels and instruments (from 0) listed are muted through the
+    library's interactive interface; (extended module, module)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    extended = _lib.openmpt_module_ext_create_from_memory(data, len(data), None, None, None,
+                                                          None, None, None, None)
+    if not extended:
+        raise ValueError(f"libopenmpt refuses {path}")
+    table = (ctypes.c_void_p * _INTERACTIVE_ENTRIES)()
+    if not _lib.openmpt_module_ext_get_interface(extended, b"interactive", table,
+                                                 ctypes.sizeof(table)):
+        raise ValueError("libopenmpt has no interactive interface")
+    for entry, listed in ((_SET_CHANNEL_MUTE, muted_channels),
+                          (_SET_INSTRUMENT_MUTE, muted_instruments)):
+        setter = _MUTE_SETTER(table[entry])
+        for number in listed:
+            setter(extended, number, 1)
+    return extended, _lib.openmpt_module_ext_get_module(extended)
+
+
 def render(path, rate=44100, channels=2, bits=16, repeat=0, filter_length=4, gain=0,
-           start_order=None, subsong=None, from_ms=None, to_ms=None):
+           start_order=None, subsong=None, from_ms=None, to_ms=None, muted_channels=(),
+           muted_instruments=()):
     """The samples as native-endian integers: int16, or for 32 bits the float read scaled
     by 2^31, rounded and clipped. subsong counts from 0. A time range starts at the row
     the library seeks to, the frames up to from_ms rendered and dropped, and holds the
-    frames up to to_ms (both counted as ms * rate // 1000 from the song's start)."""
-    module = _open(path)
+    frames up to to_ms (both counted as ms * rate // 1000 from the song's start). Channels
+    and instruments listed (from 0) are muted."""
+    extended = None
+    if muted_channels or muted_instruments:
+        extended, module = _open_muted(path, muted_channels, muted_instruments)
+    else:
+        module = _open(path)
     _lib.openmpt_module_set_repeat_count(module, repeat)
     _lib.openmpt_module_set_render_param(module, _FILTER_LENGTH, filter_length)
     _lib.openmpt_module_set_render_param(module, _STEREOSEPARATION, 100)
@@ -113,7 +156,10 @@ def render(path, rate=44100, channels=2, bits=16, repeat=0, filter_length=4, gai
         if bits != 16:
             samples = [max(-2**31, min(2**31 - 1, round(s * 2**31))) for s in samples]
         out.extend(samples)
-    _lib.openmpt_module_destroy(module)
+    if extended:
+        _lib.openmpt_module_ext_destroy(extended)
+    else:
+        _lib.openmpt_module_destroy(module)
     out = out[skip * channels:]
     if limit is not None:
         out = out[:limit * channels]

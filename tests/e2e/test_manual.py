@@ -21,7 +21,8 @@ COMMANDS = [
     "channels", "goto", "chdir", "cd", "quit", "exit", "info", "play", "position", "noise",
     "reverb", "megabass", "surround", "reset", "loadconfig", "saveconfig", "list", "ls",
     "message", "instruments", "samples", "export", "advanced", "setadvanced", "playlist",
-    "exec", "version", "loops", "fadeout", "engine", "savemessage", "subsong",
+    "exec", "version", "loops", "fadeout", "engine", "savemessage", "subsong", "mute", "solo",
+    "unmute", "meters",
 ]
 
 # What help does not list: the second names of commands, and help itself.

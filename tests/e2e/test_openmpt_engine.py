@@ -162,9 +162,9 @@ def test_engine_switches_in_the_shell():
     with Workspace() as ws:
         song = ws.module("song.xm", SONG)
         lines = [f"open {song}", "engine", "goto 1", "engine openmpt", "engine", "position",
-                 "export", ws.path("openmpt.wav"), "a", "engine modplug", "export",
+                 "export", ws.path("openmpt.wav"), "a", "n", "engine modplug", "export",
                  ws.path("modplug.wav"), "a", "engine openmpt", "export", ws.path("again.wav"),
-                 "a"]
+                 "a", "n"]
         r = ws.run("-O", "null", stdin="".join(line + "\n" for line in lines).encode())
         check_equal(r.status, 0, "the shell's run")
         check_equal(re.findall(r"% engine: (\w+)\n", r.out), ["modplug", "openmpt"],

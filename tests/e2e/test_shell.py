@@ -33,7 +33,12 @@ HELP = ("Commands available on interactive mode:\n"
         "\tfadeout [<SECONDS>]\tfade the last SECONDS of every export\n"
         "\tengine [<NAME>]\t\tdecode with modplug or openmpt\n"
         "\tgoto <TIME>\t\tgo to a time of the song: 90, 90.5, 1:30.250\n"
-        "\tsubsong [<N>]\t\tplay subsong N (openmpt engine)\n")
+        "\tsubsong [<N>]\t\tplay subsong N (openmpt engine)\n"
+
+        "\tmute <LIST>\t\tmute channels, as 1,3,5-8 (openmpt)\n"
+        "\tsolo <LIST>\t\tmute every channel but those listed\n"
+        "\tunmute [<LIST>]\t\tunmute channels, or all\n"
+        "\tmeters [on|off]\t\tshow a level meter per channel while playing\n")
 
 CONFIG_DEFAULT = """+----------------+----------------+
 |Sampling Rate:  |44.100 kHz      |
