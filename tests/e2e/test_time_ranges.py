@@ -119,6 +119,20 @@ def test_subsongs():
         check_equal(r.status, 0, "the first subsong is every engine's")
 
 
+def test_stems_keep_the_range_and_subsong():
+    # One channel: its stem is the whole export, of the same subsong and range.
+    with Workspace() as ws:
+        song = ws.module("two.xm", TWO_SUBSONGS)
+        words = ["-q", "-E", "openmpt", "--subsong=2", "--from=0.3", "--to=1"]
+        whole = ws.run(song, *words, "-o", ws.path("whole.wav"))
+        stems = ws.run(song, *words, "--stems", "-o", ws.path("part.wav"))
+        check(whole.status == stems.status == 0, "the ranged export and its stems run", stems)
+        want = wave_data(ws.path("whole.wav"))
+        check(len(want) == frames(700) * FRAME
+              and wave_data(ws.path("part-ch01.wav")) == want,
+              "the stem starts where the export does: the subsong, then the time")
+
+
 def test_order_and_time_ranges_do_not_mix():
     with Workspace() as ws:
         song = ws.module("long.xm", long_tune("Range"))
@@ -173,6 +187,7 @@ def test_shell_goto_time_and_subsong():
 test_openmpt_ranges_are_exact()
 test_modplug_ranges_stop_at_the_exact_frame()
 test_subsongs()
+test_stems_keep_the_range_and_subsong()
 test_order_and_time_ranges_do_not_mix()
 test_playback_keeps_to_the_range()
 test_shell_goto_time_and_subsong()
