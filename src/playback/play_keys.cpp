@@ -2,7 +2,9 @@
 
 #include <csignal>
 
+#include "console/log.h"
 #include "playback/audio_output.h"
+#include "playback/channel_mute.h"
 #include "playback/key_poll.h"
 #include "playback/module_facts.h"
 #include "playback/module_loader.h"
@@ -44,6 +46,20 @@ key_result change_volume(int code) {
     return KEY_SHOW_VOLUME;
 }
 
+// 1 to 9 and 0: channels 1 to 10, muted or heard again. A channel the module does not
+// have is left alone; an engine that cannot mute says so on a line of its own.
+key_result toggle_channel(int code) {
+    int channel = code == '0' ? 9 : code - '1';
+    if (!channel_mute_supported()) {
+        log_info("\n");
+        log_error("%s\n", CHANNEL_MUTE_UNSUPPORTED);
+        return KEY_PLAY_ON;
+    }
+    if (static_cast<unsigned>(channel) < module_channel_count())
+        channel_toggle(channel);
+    return KEY_PLAY_ON;
+}
+
 // Ctrl-C read as a byte in the moment of a poll, when the terminal makes no signal of it.
 key_result interrupt_key(int) {
     std::raise(SIGINT);
@@ -60,6 +76,7 @@ const play_key_row play_key_table[] = {
     {'q', 'q', quit_list, 0},
     {'+', '+', change_volume, 1},
     {'-', '-', change_volume, 1},
+    {'0', '9', toggle_channel, 1},
     {'\x03', '\x03', interrupt_key, 1},
     {0, 0, nullptr, 0},
 };

@@ -40,14 +40,16 @@ TEST(DecodeKey, BytesArrowsAndOtherSequences) {
 }
 
 TEST(PlayKeys, EachKeyFindsItsRowAndOthersPause) {
-    for (int code : {KEY_RIGHT, KEY_LEFT, int('n'), int('p'), int('q'), int('+'), int('-')})
+    for (int code : {KEY_RIGHT, KEY_LEFT, int('n'), int('p'), int('q'), int('+'), int('-'),
+                     int('0'), int('1'), int('9')})
         EXPECT_NE(find_play_key(code), nullptr) << code;
     for (int code : {int(' '), int('\n'), int('\r'), int('x'), int('N'), int('S'), int('Q'),
-                     KEY_SEQUENCE, KEY_UNREAD, 0x1b})
+                     int('/'), int(':'), KEY_SEQUENCE, KEY_UNREAD, 0x1b})
         EXPECT_EQ(find_play_key(code), nullptr) << code;
     // The pattern view ends on every key but those that move or change the sound.
     EXPECT_TRUE(find_play_key(KEY_RIGHT)->in_pattern_view);
     EXPECT_TRUE(find_play_key('+')->in_pattern_view);
+    EXPECT_TRUE(find_play_key('1')->in_pattern_view);
     EXPECT_FALSE(find_play_key('n')->in_pattern_view);
     EXPECT_FALSE(find_play_key('q')->in_pattern_view);
 }
