@@ -23,6 +23,17 @@ struct openmpt_state {
     // Rendered samples not yet handed out, from pending_at on.
     std::vector<char> pending;
     size_t pending_at = 0;
+    // Where the pending block began: what is being heard, where the library has moved on
+    // to the next block (and, at the song's end, back to its restart). Unset after a seek,
+    // where the library's own position is right.
+    bool block_known = false;
+    int block_order = 0;
+    int block_pattern = 0;
+    int block_row = 0;
+    int block_tempo = 0;
+    // The pending block is past the song's end (the library's short fade-out, or nothing):
+    // the position is then past the last order.
+    bool ended = false;
 };
 
 // The settings modules loaded from now on take, and the modules alive, which take the
@@ -134,8 +145,27 @@ void unload(decoder_module *module) {
 // samples whatever sizes the program reads in (playing, exporting, a reference render).
 constexpr size_t BLOCK_FRAMES = 1024;
 
+int library_tempo(openmpt_module *module) {
+#if OPENMPT_API_VERSION >= 0x00070000
+    return static_cast<int>(openmpt_module_get_current_tempo2(module));
+#else
+    return openmpt_module_get_current_tempo(module);
+#endif
+}
+
 // Renders the next block into the module's pending samples; false at the song's end.
 bool render_block(openmpt_state *state) {
+    state->block_known = true;
+    state->block_order = openmpt_module_get_current_order(state->module);
+    state->block_pattern = openmpt_module_get_current_pattern(state->module);
+    state->block_row = openmpt_module_get_current_row(state->module);
+    state->block_tempo = library_tempo(state->module);
+    // The song ends once it has played loops + 1 times; repeats from a later restart are
+    // shorter, so a song that restarts there is only ever thought to end late.
+    const int32_t loops = state->render.format.loops;
+    const bool past_end =
+        loops >= 0 && openmpt_module_get_position_seconds(state->module) >=
+                          openmpt_module_get_duration_seconds(state->module) * (loops + 1.0);
     const decoder_format &format = state->render.format;
     size_t channels = static_cast<size_t>(format.channels);
     size_t got = 0;
@@ -159,6 +189,7 @@ bool render_block(openmpt_state *state) {
             samples[i] = openmpt_float_to_int32(floats[i]);
     }
     state->pending_at = 0;
+    state->ended = past_end || got < BLOCK_FRAMES;
     return got > 0;
 }
 
@@ -191,26 +222,36 @@ void seek_order(decoder_module *module, int order) {
     openmpt_module_set_position_order_row(state->module, order, 0);
     state->pending.clear();
     state->pending_at = 0;
+    state->block_known = false;
+    state->ended = false;
 }
 
+// Past the end: one position after the last order, on a pattern without cells, as
+// libmodplug reports it.
 int current_order(decoder_module *module) {
-    return openmpt_module_get_current_order(handle_of(module));
+    const openmpt_state *state = state_of(module);
+    if (state->ended)
+        return openmpt_module_get_num_orders(state->module);
+    return state->block_known ? state->block_order
+                              : openmpt_module_get_current_order(state->module);
 }
 
 int current_pattern(decoder_module *module) {
-    return openmpt_module_get_current_pattern(handle_of(module));
+    const openmpt_state *state = state_of(module);
+    if (state->ended)
+        return -1;
+    return state->block_known ? state->block_pattern
+                              : openmpt_module_get_current_pattern(state->module);
 }
 
 int current_row(decoder_module *module) {
-    return openmpt_module_get_current_row(handle_of(module));
+    const openmpt_state *state = state_of(module);
+    return state->block_known ? state->block_row : openmpt_module_get_current_row(state->module);
 }
 
 int current_tempo(decoder_module *module) {
-#if OPENMPT_API_VERSION >= 0x00070000
-    return static_cast<int>(openmpt_module_get_current_tempo2(handle_of(module)));
-#else
-    return openmpt_module_get_current_tempo(handle_of(module));
-#endif
+    const openmpt_state *state = state_of(module);
+    return state->block_known ? state->block_tempo : library_tempo(state->module);
 }
 
 const char *name_text(decoder_module *module) {
