@@ -32,7 +32,7 @@ struct openmpt_state {
     int block_row = 0;
     int block_tempo = 0;
     // The pending block is past the song's end (the library's short fade-out, or nothing):
-    // the position is then past the last order.
+    // the position stays where the song ended, on a pattern without cells.
     bool ended = false;
 };
 
@@ -155,17 +155,19 @@ int library_tempo(openmpt_module *module) {
 
 // Renders the next block into the module's pending samples; false at the song's end.
 bool render_block(openmpt_state *state) {
-    state->block_known = true;
-    state->block_order = openmpt_module_get_current_order(state->module);
-    state->block_pattern = openmpt_module_get_current_pattern(state->module);
-    state->block_row = openmpt_module_get_current_row(state->module);
-    state->block_tempo = library_tempo(state->module);
     // The song ends once it has played loops + 1 times; repeats from a later restart are
     // shorter, so a song that restarts there is only ever thought to end late.
     const int32_t loops = state->render.format.loops;
     const bool past_end =
         loops >= 0 && openmpt_module_get_position_seconds(state->module) >=
                           openmpt_module_get_duration_seconds(state->module) * (loops + 1.0);
+    if (!past_end) {
+        state->block_known = true;
+        state->block_order = openmpt_module_get_current_order(state->module);
+        state->block_pattern = openmpt_module_get_current_pattern(state->module);
+        state->block_row = openmpt_module_get_current_row(state->module);
+        state->block_tempo = library_tempo(state->module);
+    }
     const decoder_format &format = state->render.format;
     size_t channels = static_cast<size_t>(format.channels);
     size_t got = 0;
@@ -226,12 +228,11 @@ void seek_order(decoder_module *module, int order) {
     state->ended = false;
 }
 
-// Past the end: one position after the last order, on a pattern without cells, as
-// libmodplug reports it.
+// Past the end the order stays the last one played, so that an export told to stop at the
+// song's end keeps the library's fade-out as one without a stop does; the pattern has no
+// cells, which ends the pattern view.
 int current_order(decoder_module *module) {
     const openmpt_state *state = state_of(module);
-    if (state->ended)
-        return openmpt_module_get_num_orders(state->module);
     return state->block_known ? state->block_order
                               : openmpt_module_get_current_order(state->module);
 }

@@ -330,7 +330,7 @@ TEST_F(openmpt_engine_fixture, SeeksToAnOrderAndReportsThePosition) {
 
 // The position is that of the samples handed out, not of the library, which renders ahead;
 // after the last row, while the library fades out standing at the song's restart, it is
-// the end: past the last order, on a pattern without cells, as the pattern view expects.
+// the song's end: the last order, on a pattern without cells, as the pattern view expects.
 TEST_F(openmpt_engine_fixture, ReportsTheSongsEndNotItsRestart) {
     for (int loops : {0, 1}) {
         SCOPED_TRACE(loops);
@@ -345,7 +345,6 @@ TEST_F(openmpt_engine_fixture, ReportsTheSongsEndNotItsRestart) {
         std::vector<int> want = {0, 1, 2};
         if (loops == 1)
             want.insert(want.end(), {0, 1, 2});
-        want.push_back(3);
         EXPECT_EQ(orders, want);
         EXPECT_LT(module_pattern_rows(module_current_pattern()), 0);
     }
