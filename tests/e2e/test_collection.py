@@ -126,6 +126,7 @@ def test_description_matches_the_other_views():
         check_equal(plain.get("samples", [])[:4], ["Kick", "", "Snare", ""],
                     "MOD sample names in order, empty ones kept")
         check_equal(plain.get("instruments"), [], "no instruments: an empty array")
+
         def libopenmpts(name, kind, modplugs):
             """The texts libopenmpt gives in UTF-8, on its engine; else libmodplug's."""
             if ENGINE == "modplug":

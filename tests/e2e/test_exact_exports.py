@@ -24,7 +24,7 @@ instrument 1 rvol=80 rpan=32 Lead
 order 0 1
 """
 # libopenmpt draws that variation from a generator it seeds itself for every module, which
-# no caller can set: with it, the song is the same without the variation.
+# no caller can set: on that engine the song goes without it.
 if ENGINE == "openmpt":
     SONG = SONG.replace("rvol=80 rpan=32 ", "")
 ORDERS = 2
