@@ -40,7 +40,7 @@ std::string module_file;
 std::string message_file;
 char path_buffer[PATH_MAX];
 int null_fd = -1;
-// Keeps the reads of the cells and facts from being optimised away.
+// Keeps the reads of the pattern cells from being optimised away.
 volatile unsigned sink;
 
 enum feature_kind : uint32_t {
@@ -150,10 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int subsongs = current_decoder->subsong_count(module);
     require(subsongs >= 1);
     feature(F_SUBSONGS, magnitude(static_cast<uint32_t>(subsongs)));
-    int32_t lengths = 0;
-    for (int subsong = 0; subsong < subsongs && subsong < MAX_SUBSONGS_READ; ++subsong)
-        lengths += current_decoder->subsong_length_ms(module, subsong);
-    sink = static_cast<unsigned>(lengths);
+    for (int subsong = 0; subsong < subsongs && subsong < MAX_SUBSONGS_READ; ++subsong) {
+        const int32_t subsong_length = current_decoder->subsong_length_ms(module, subsong);
+        require(subsong_length >= 0);
+        feature(F_LENGTH, magnitude(static_cast<uint32_t>(subsong_length)));
+    }
 
     list_sample_names(null_fd);
     list_instrument_names(null_fd);

@@ -67,8 +67,11 @@ void apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume
     openmpt_module_ctl_set_integer(module, "dither", 0);
 }
 
+// A damaged file can claim weeks: past what a length in milliseconds holds, the length is
+// the most it holds, never a wrapped negative one.
 int32_t duration_ms(openmpt_module *module) {
-    return static_cast<int32_t>(std::lround(openmpt_module_get_duration_seconds(module) * 1000.0));
+    const double ms = openmpt_module_get_duration_seconds(module) * 1000.0;
+    return static_cast<int32_t>(std::lround(std::clamp(ms, 0.0, double{INT32_MAX})));
 }
 
 // The library gives a subsong's duration only while it is selected: each is selected in
