@@ -271,6 +271,7 @@ std::vector<std::string> write_module_seeds() {
             fail(std::string(seed.name) + ": " + error);
         const std::vector<uint8_t> bytes = write_module(description);
         write_seed("module", seed.name, bytes.data(), bytes.size());
+        write_seed("openmpt", seed.name, bytes.data(), bytes.size());
         write_probe_seed(seed.name, 1, bytes);
         char absolute[PATH_MAX];
         const std::string path = output_root + "/module/" + seed.name;
@@ -359,7 +360,7 @@ int main(int argc, char **argv) {
     }
     output_root = argv[1];
     make_dir(output_root);
-    for (const char *target : {"probe", "playlist", "settings", "module"})
+    for (const char *target : {"probe", "playlist", "settings", "module", "openmpt"})
         make_dir(output_root + "/" + target);
     const std::vector<std::string> modules = write_module_seeds();
     write_probe_extras();

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/module_json.h"
+#include "decoder_features.h"
 #include "export/pager.h"
 #include "export/song_text.h"
 #include "fuzz_support.h"
@@ -38,26 +39,6 @@ char path_buffer[PATH_MAX];
 int null_fd = -1;
 // Keeps the reads of the pattern cells from being optimised away.
 volatile unsigned cell_sink;
-
-// libFuzzer learns only from instrumented code, and the decoder is a system library
-// without instrumentation: what it reports about each input is fed back as extra
-// features, so that inputs which make it parse or play differently are kept.
-constexpr size_t FEATURE_COUNT = 1 << 14;
-__attribute__((used, section("__libfuzzer_extra_counters")))
-uint8_t decoder_features[FEATURE_COUNT];
-
-void feature(uint32_t kind, uint32_t value) {
-    uint32_t hash = kind * 0x9E3779B1u ^ value;
-    hash ^= hash >> 15;
-    hash *= 0x85EBCA77u;
-    hash ^= hash >> 13;
-    decoder_features[hash % FEATURE_COUNT] = 1;
-}
-
-// Coarse classes keep the corpus from growing for every small difference.
-uint32_t magnitude(uint64_t value) {
-    return value == 0 ? 0 : 64 - static_cast<uint32_t>(__builtin_clzll(value));
-}
 
 enum feature_kind : uint32_t {
     F_TYPE_CHANNELS = 1,

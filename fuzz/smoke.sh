@@ -18,7 +18,7 @@ report_failure() {
     failed=1
 }
 
-for target in probe playlist settings module; do
+for target in probe playlist settings module openmpt; do
     binary=$build/${target}_fuzz
     logs=$build/smoke-logs
     artifacts=$build/artifacts/$target

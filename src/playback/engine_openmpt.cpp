@@ -29,6 +29,17 @@ struct openmpt_state {
     // Rendered samples not yet handed out, from pending_at on.
     std::vector<char> pending;
     size_t pending_at = 0;
+    // Where the pending block began: what is being heard, where the library has moved on
+    // to the next block (and, at the song's end, back to its restart). Unset after a seek,
+    // where the library's own position is right.
+    bool block_known = false;
+    int block_order = 0;
+    int block_pattern = 0;
+    int block_row = 0;
+    int block_tempo = 0;
+    // The pending block is past the song's end (the library's short fade-out, or nothing):
+    // the position stays where the song ended, on a pattern without cells.
+    bool ended = false;
 };
 
 // The settings modules loaded from now on take, and the modules alive, which take the
@@ -62,8 +73,11 @@ void apply_mixer(openmpt_module *module, int32_t resampling, unsigned int volume
     openmpt_module_ctl_set_integer(module, "dither", 0);
 }
 
+// A damaged file can claim weeks: past what a length in milliseconds holds, the length is
+// the most it holds, never a wrapped negative one.
 int32_t duration_ms(openmpt_module *module) {
-    return static_cast<int32_t>(std::lround(openmpt_module_get_duration_seconds(module) * 1000.0));
+    const double ms = openmpt_module_get_duration_seconds(module) * 1000.0;
+    return static_cast<int32_t>(std::lround(std::clamp(ms, 0.0, double{INT32_MAX})));
 }
 
 // The library gives a subsong's duration only while it is selected: each is selected in
@@ -145,8 +159,29 @@ void unload(decoder_module *module) {
 // samples whatever sizes the program reads in (playing, exporting, a reference render).
 constexpr size_t BLOCK_FRAMES = 1024;
 
+int library_tempo(openmpt_module *module) {
+#if OPENMPT_API_VERSION >= 0x00070000
+    return static_cast<int>(openmpt_module_get_current_tempo2(module));
+#else
+    return openmpt_module_get_current_tempo(module);
+#endif
+}
+
 // Renders the next block into the module's pending samples; false at the song's end.
 bool render_block(openmpt_state *state) {
+    // The song ends once it has played loops + 1 times; repeats from a later restart are
+    // shorter, so a song that restarts there is only ever thought to end late.
+    const int32_t loops = state->render.format.loops;
+    const bool past_end =
+        loops >= 0 && openmpt_module_get_position_seconds(state->module) >=
+                          openmpt_module_get_duration_seconds(state->module) * (loops + 1.0);
+    if (!past_end) {
+        state->block_known = true;
+        state->block_order = openmpt_module_get_current_order(state->module);
+        state->block_pattern = openmpt_module_get_current_pattern(state->module);
+        state->block_row = openmpt_module_get_current_row(state->module);
+        state->block_tempo = library_tempo(state->module);
+    }
     const decoder_format &format = state->render.format;
     size_t channels = static_cast<size_t>(format.channels);
     size_t got = 0;
@@ -170,6 +205,7 @@ bool render_block(openmpt_state *state) {
             samples[i] = openmpt_float_to_int32(floats[i]);
     }
     state->pending_at = 0;
+    state->ended = past_end || got < BLOCK_FRAMES;
     return got > 0;
 }
 
@@ -202,6 +238,8 @@ void seek_order(decoder_module *module, int order) {
     openmpt_module_set_position_order_row(state->module, order, 0);
     state->pending.clear();
     state->pending_at = 0;
+    state->block_known = false;
+    state->ended = false;
 }
 
 // The library lands on the start of a row near the time asked for, also a later one: it is
@@ -223,6 +261,8 @@ int32_t seek_ms(decoder_module *module, int32_t milliseconds) {
     openmpt_module_ctl_set_boolean(state->module, "seek.sync_samples", 0);
     state->pending.clear();
     state->pending_at = 0;
+    state->block_known = false;
+    state->ended = false;
     int64_t skip = wanted - std::llround(landed * format.rate);
     size_t frame_bytes = static_cast<size_t>(format.channels) * (format.bits == 32 ? 4 : 2);
     while (skip > 0) {
@@ -243,27 +283,36 @@ int select_subsong(decoder_module *module, int subsong) {
     int selected = openmpt_module_select_subsong(state->module, subsong);
     state->pending.clear();
     state->pending_at = 0;
+    state->block_known = false;
+    state->ended = false;
     return selected != 0 ? 1 : 0;
 }
 
+// Past the end the order stays the last one played, so that an export told to stop at the
+// song's end keeps the library's fade-out as one without a stop does; the pattern has no
+// cells, which ends the pattern view.
 int current_order(decoder_module *module) {
-    return openmpt_module_get_current_order(handle_of(module));
+    const openmpt_state *state = state_of(module);
+    return state->block_known ? state->block_order
+                              : openmpt_module_get_current_order(state->module);
 }
 
 int current_pattern(decoder_module *module) {
-    return openmpt_module_get_current_pattern(handle_of(module));
+    const openmpt_state *state = state_of(module);
+    if (state->ended)
+        return -1;
+    return state->block_known ? state->block_pattern
+                              : openmpt_module_get_current_pattern(state->module);
 }
 
 int current_row(decoder_module *module) {
-    return openmpt_module_get_current_row(handle_of(module));
+    const openmpt_state *state = state_of(module);
+    return state->block_known ? state->block_row : openmpt_module_get_current_row(state->module);
 }
 
 int current_tempo(decoder_module *module) {
-#if OPENMPT_API_VERSION >= 0x00070000
-    return static_cast<int>(openmpt_module_get_current_tempo2(handle_of(module)));
-#else
-    return openmpt_module_get_current_tempo(handle_of(module));
-#endif
+    const openmpt_state *state = state_of(module);
+    return state->block_known ? state->block_tempo : library_tempo(state->module);
 }
 
 const char *name_text(decoder_module *module) {

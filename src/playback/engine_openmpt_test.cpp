@@ -328,4 +328,26 @@ TEST_F(openmpt_engine_fixture, SeeksToAnOrderAndReportsThePosition) {
     EXPECT_EQ(module_current_row(), 3);
 }
 
+// The position is that of the samples handed out, not of the library, which renders ahead;
+// after the last row, while the library fades out standing at the song's restart, it is
+// the song's end: the last order, on a pattern without cells, as the pattern view expects.
+TEST_F(openmpt_engine_fixture, ReportsTheSongsEndNotItsRestart) {
+    for (int loops : {0, 1}) {
+        SCOPED_TRACE(loops);
+        reset();
+        loop_count = loops;
+        load(module_format::xm, "song.xm");
+        std::vector<int> orders;
+        char buffer[1024];
+        while (module_read(buffer, sizeof buffer) > 0)
+            if (orders.empty() || orders.back() != module_current_order())
+                orders.push_back(module_current_order());
+        std::vector<int> want = {0, 1, 2};
+        if (loops == 1)
+            want.insert(want.end(), {0, 1, 2});
+        EXPECT_EQ(orders, want);
+        EXPECT_LT(module_pattern_rows(module_current_pattern()), 0);
+    }
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 """Helpers for the end-to-end scripts: run the built binary with its own HOME and
 input, make fixture modules with the project's module writer, and report results."""
 
+import atexit
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -11,6 +13,37 @@ import tempfile
 BINARY = os.environ.get("MARROWTIDE", "build/marrowtide")
 MAKE_MODULE = os.environ.get("MAKE_MODULE", "build/make_module")
 DEMO_TUNE = os.environ.get("DEMO_TUNE", "build/examples/demo.xm")
+# The decoder the runs use: the default unless the test's registration names another.
+# A script that runs on one engine only (its checks hold for libmodplug's output alone,
+# name the engines themselves, or decode nothing) says so by a line of its own,
+# "ONE_ENGINE = True", and is registered once.
+ENGINE = os.environ.get("MARROWTIDE_ENGINE", "modplug")
+# The words that choose the engine, for a script that starts the binary itself rather
+# than through BINARY (under valgrind, which follows no exec).
+ENGINE_WORDS = [] if ENGINE == "modplug" else ["-E", ENGINE]
+# The binary itself, whatever the engine.
+PROGRAM = BINARY
+
+
+def _engine_binary(binary, engine):
+    """An executable named as the binary that replaces itself by the binary with -E engine
+    before the caller's words, keeping the name it was started by, so that every way a
+    script starts the program (a run, a terminal, a shell's command line, ssh) uses that
+    engine. Readable by every user, for scripts that run it as another one; removed when
+    the script exits."""
+    folder = tempfile.mkdtemp(prefix="marrowtide-engine-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    os.chmod(folder, 0o755)
+    path = os.path.join(folder, os.path.basename(binary))
+    with open(path, "w") as f:
+        f.write(f'#!/bin/bash\nexec -a "$0" {shlex.quote(os.path.abspath(binary))} '
+                f'-E {engine} "$@"\n')
+    os.chmod(path, 0o755)
+    return path
+
+
+if ENGINE != "modplug":
+    BINARY = _engine_binary(BINARY, ENGINE)
 
 
 def _engines_line():

@@ -164,3 +164,47 @@ def render(path, rate=44100, channels=2, bits=16, repeat=0, filter_length=4, gai
     if limit is not None:
         out = out[:limit * channels]
     return out.tobytes()
+
+
+def length_text(path):
+    """The song's duration as the information table shows a length: minutes:seconds."""
+    ms = duration_ms(path)
+    return f"{ms // 60000}:{ms // 1000 % 60:02d}"
+
+
+def channel_count(path):
+    """The channels libopenmpt counts: those the patterns use, in formats that store none."""
+    module = _open(path)
+    _lib.openmpt_module_get_num_channels.argtypes = [ctypes.c_void_p]
+    count = _lib.openmpt_module_get_num_channels(module)
+    _lib.openmpt_module_destroy(module)
+    return count
+
+
+def _strings(path, get):
+    _lib.openmpt_get_string.argtypes = [ctypes.c_char_p]
+    _lib.openmpt_free_string.argtypes = [ctypes.c_void_p]
+    module = _open(path)
+    texts = []
+    for value in get(module):
+        texts.append(ctypes.string_at(value))
+        _lib.openmpt_free_string(value)
+    _lib.openmpt_module_destroy(module)
+    return texts
+
+
+def metadata(path, key):
+    """A text libopenmpt gives about the module (its UTF-8 bytes): "title", "message_raw"."""
+    _lib.openmpt_module_get_metadata.restype = ctypes.c_void_p
+    _lib.openmpt_module_get_metadata.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    return _strings(path, lambda m: [_lib.openmpt_module_get_metadata(m, key.encode())])[0]
+
+
+def names(path, kind):
+    """The names libopenmpt gives of the module's "sample"s or "instrument"s, in order."""
+    count = getattr(_lib, f"openmpt_module_get_num_{kind}s")
+    name = getattr(_lib, f"openmpt_module_get_{kind}_name")
+    count.argtypes = [ctypes.c_void_p]
+    name.restype = ctypes.c_void_p
+    name.argtypes = [ctypes.c_void_p, ctypes.c_int32]
+    return _strings(path, lambda m: [name(m, i) for i in range(count(m))])

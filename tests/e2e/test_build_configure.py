@@ -9,6 +9,9 @@ import tempfile
 
 from harness import check, check_equal, finish
 
+# The build's configuration alone: no decoder runs.
+ONE_ENGINE = True
+
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 PC_FILE = """prefix=/usr

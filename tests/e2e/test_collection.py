@@ -8,7 +8,8 @@ import json
 import os
 import subprocess
 
-from harness import BINARY, Workspace, check, check_equal, finish
+import openmpt_reference
+from harness import BINARY, ENGINE, Workspace, check, check_equal, finish
 
 # The format the collection is converted to: any extension the program exports.
 EXTENSION = "flac"
@@ -95,6 +96,8 @@ def test_description_matches_the_other_views():
     with Workspace() as ws:
         for name, (description, title, module_format) in FIXTURES.items():
             path = ws.module(name, description)
+            if ENGINE == "openmpt":
+                title = openmpt_reference.metadata(path, "title").decode()
             facts = described(ws.run(path, "-j"), name)
             check_equal(list(facts), KEYS, f"{name}: the keys, in order")
             check_equal((facts.get("file"), facts.get("title"), facts.get("format")),
@@ -123,15 +126,27 @@ def test_description_matches_the_other_views():
         check_equal(plain.get("samples", [])[:4], ["Kick", "", "Snare", ""],
                     "MOD sample names in order, empty ones kept")
         check_equal(plain.get("instruments"), [], "no instruments: an empty array")
+
+        def libopenmpts(name, kind, modplugs):
+            """The texts libopenmpt gives in UTF-8, on its engine; else libmodplug's."""
+            if ENGINE == "modplug":
+                return modplugs
+            if kind == "message":
+                return openmpt_reference.metadata(ws.path(name), "message_raw").decode()
+            return [text.decode() for text in openmpt_reference.names(ws.path(name), kind)]
+
         latin = described(ws.run(ws.path("latin.s3m"), "-j"), "latin.s3m")
-        check_equal(latin.get("samples"), ["Cr\u00e8me  bell", "b"],
+        check_equal(latin.get("samples"),
+                    libopenmpts("latin.s3m", "sample", ["Cr\u00e8me  bell", "b"]),
                     "ISO-8859-1 bytes in a name (the decoder blanks control codes there)")
         xm = described(ws.run(ws.path("utf8.xm"), "-j"), "utf8.xm")
-        check_equal(xm.get("instruments"), ["Lead \u0007\u266a", "Drums"],
+        check_equal(xm.get("instruments"),
+                    libopenmpts("utf8.xm", "instrument", ["Lead \u0007\u266a", "Drums"]),
                     "UTF-8 and a control code in an instrument name")
         message = described(ws.run(ws.path("message.it"), "-j"), "message.it")
         check_equal(message.get("message"),
-                    "First \u0001line\tend\nSecond \u00ff line caf\u00e9\n\nlast",
+                    libopenmpts("message.it", "message",
+                                "First \u0001line\tend\nSecond \u00ff line caf\u00e9\n\nlast"),
                     "the message: LF line ends, both encodings, control codes escaped")
         check_equal(message.get("instruments"), ["Bell"], "IT instrument names")
         untitled = described(ws.run(ws.path("untitled.xm"), "-j"), "untitled.xm")

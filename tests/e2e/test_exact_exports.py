@@ -8,7 +8,7 @@ import resource
 import subprocess
 
 from audio_files import sndfile_read, wave_sizes
-from harness import BINARY, Workspace, check, check_equal, finish
+from harness import BINARY, ENGINE, Workspace, check, check_equal, finish
 
 # Two orders of a looping saw, short enough to render many times, through an instrument
 # whose volume and panning vary at random with every note.
@@ -23,6 +23,10 @@ seq 0 0 4 1 D-4 F-4 A-4 D-5 A-4 F-4 D-4 F-4
 instrument 1 rvol=80 rpan=32 Lead
 order 0 1
 """
+# libopenmpt draws that variation from a generator it seeds itself for every module, which
+# no caller can set: on that engine the song goes without it.
+if ENGINE == "openmpt":
+    SONG = SONG.replace("rvol=80 rpan=32 ", "")
 ORDERS = 2
 
 # Pattern loops on two channels that the decoder follows for ever, whatever the loop
@@ -88,9 +92,10 @@ def test_the_same_song_renders_alike():
         check_equal(shell(ws, lines).status, 0, "exports before and after playing")
         check_equal(read_bytes(ws.path("g.wav")), read_bytes(ws.path("f.wav")),
                     "an export after playing equals the one before")
-        plain = ws.run(song, "-q", "-o", ws.path("plain.wav"))
-        check(plain.status == 0 and read_bytes(ws.path("plain.wav")) != first,
-              "and reverb is heard: without it the file differs")
+        if ENGINE == "modplug":  # libopenmpt has no reverb
+            plain = ws.run(song, "-q", "-o", ws.path("plain.wav"))
+            check(plain.status == 0 and read_bytes(ws.path("plain.wav")) != first,
+                  "and reverb is heard: without it the file differs")
 
 
 def test_concurrent_exports_to_one_name():
@@ -210,7 +215,9 @@ def test_full_name_lists_fail_the_job():
 test_the_same_song_renders_alike()
 test_concurrent_exports_to_one_name()
 test_numbers_out_of_range()
-test_a_song_that_does_not_end()
+# libopenmpt follows pattern loops as the trackers do and ends every song it plays.
+if ENGINE == "modplug":
+    test_a_song_that_does_not_end()
 test_file_size_limit()
 test_full_name_lists_fail_the_job()
 finish()

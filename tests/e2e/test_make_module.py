@@ -6,6 +6,9 @@ import subprocess
 
 from harness import MAKE_MODULE, Workspace, check, check_equal, finish
 
+# The module writer alone: no decoder runs.
+ONE_ENGINE = True
+
 TUNE = """format {fmt}
 name E2E Tune
 channels 4

@@ -10,6 +10,9 @@ import sys
 
 from harness import BINARY, DEMO_TUNE, Workspace, check, check_equal, finish
 
+# The manual and the README show what the default engine prints.
+ONE_ENGINE = True
+
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MANUAL = os.path.join(SOURCE_DIR, "doc", "marrowtide.1")
 README = os.path.join(SOURCE_DIR, "README.md")

@@ -7,7 +7,8 @@ import os
 import re
 
 from audio_files import aifc_frames, aiff_chunks, sndfile_read
-from harness import Workspace, check, check_equal, finish
+import openmpt_reference
+from harness import ENGINE, Workspace, check, check_equal, finish
 
 ESC = "\x1b"
 BEL = "\x07"
@@ -45,11 +46,15 @@ def test_screen(ws):
              "playlist", "a", "v", "q", "y"]
     r = ws.run(stdin="".join(line + "\n" for line in lines).encode(), cwd=folder)
     check_equal(controls(r.out), [], "no control character of the module reaches the screen")
-    titles = re.findall(r"^\| +\[31mRed Title\?x +\|$", r.out, re.M)
-    check_equal(len(titles), 2, "the decoder's title in the tables at open and info")
     table = [line for line in r.out.split("\n") if line.startswith(("+", "|"))][:14]
     check(len(table) == 14 and len({len(line) for line in table}) == 1,
           "the table's frame is measured on the title as shown", "\n".join(table))
+    if ENGINE == "openmpt":
+        # libopenmpt gives the texts in UTF-8, read as the format's code page: the bytes it
+        # gives are checked in the files below, the screen's safety above.
+        return
+    titles = re.findall(r"^\| +\[31mRed Title\?x +\|$", r.out, re.M)
+    check_equal(len(titles), 2, "the decoder's title in the tables at open and info")
     check("first line ?[2J cleared\nsecond?line? end\n" in r.out,
           "the message keeps its line breaks, each control a '?'", r.out)
     check("  1.  [1mBold??\n  2. plain saw\n" in r.out, "sample names", r.out)
@@ -64,9 +69,17 @@ def test_files_keep_the_bytes(ws):
     message, samples, instruments = ws.path("m.txt"), ws.path("s.txt"), ws.path("i.txt")
     r = ws.run(tune, "-q", "-m", message, "-s", samples, "-I", instruments)
     check_equal(r.status, 0, "the text jobs")
+    text = f"first line {ESC}[2J cleared\nsecond{NEXT_LINE}line\x7f end".encode()
+    title = DECODED_TITLE.encode()
+    sample_names = [f" [1mBold{NEXT_LINE}\x7f".encode(), b"plain saw"]
+    instrument_names = [f"{ESC}]0;owned{BEL}{NEXT_LINE}".encode(), b"Lead"]
+    if ENGINE == "openmpt":
+        text = openmpt_reference.metadata(tune, "message_raw")
+        title = openmpt_reference.metadata(tune, "title")
+        sample_names = openmpt_reference.names(tune, "sample")
+        instrument_names = openmpt_reference.names(tune, "instrument")
     with open(message, "rb") as f:
-        check_equal(f.read(), f"first line {ESC}[2J cleared\nsecond{NEXT_LINE}line\x7f end"
-                    .encode(), "-m writes the message as the decoder gives it")
+        check_equal(f.read(), text, "-m writes the message as the decoder gives it")
     # The shell's savemessage writes the same file; without a file it asks for one, and it
     # never writes onto the module.
     saved = ws.path("saved message.txt")
@@ -78,18 +91,18 @@ def test_files_keep_the_bytes(ws):
     with open(tune, "rb") as f:
         check(f.read(4) == b"IMPM", "savemessage leaves the module file alone", r)
     with open(samples, "rb") as f:
-        check_equal(f.read(), f"  1.  [1mBold{NEXT_LINE}\x7f\n  2. plain saw\n".encode(),
+        check_equal(f.read(), b"".join(b"  %d. %s\n" % (i + 1, name)
+                                       for i, name in enumerate(sample_names)),
                     "-s writes the names as the decoder gives them")
     with open(instruments, "rb") as f:
-        check_equal(f.read(), f"  1. {ESC}]0;owned{BEL}{NEXT_LINE}\n  2. Lead\n".encode(),
+        check_equal(f.read(), b"".join(b"  %d. %s\n" % (i + 1, name)
+                                       for i, name in enumerate(instrument_names)),
                     "-I writes the names as the decoder gives them")
     aiff = ws.path("hostile.aiff")
     r = ws.run(tune, "-q", "-o", aiff)
     chunks = dict(aiff_chunks(aiff))
-    check_equal(chunks.get("NAME"), DECODED_TITLE.encode(),
-                "the AIFF's NAME holds the name as the decoder gives it")
-    check_equal(chunks.get("ANNO"), f"first line {ESC}[2J cleared\nsecond{NEXT_LINE}line\x7f end"
-                .encode(), "the AIFF's ANNO holds the message's bytes")
+    check_equal(chunks.get("NAME"), title, "the AIFF's NAME holds the name as the decoder gives it")
+    check_equal(chunks.get("ANNO"), text, "the AIFF's ANNO holds the message's bytes")
 
 
 def long_message_tune(size):

@@ -9,7 +9,8 @@ import subprocess
 import sys
 import wave
 
-from harness import Workspace, check, check_equal, finish
+import openmpt_reference
+from harness import ENGINE, Workspace, check, check_equal, finish
 
 # Two voices panned hard apart, with a rest where the WAVE export is silent: a stereo
 # fault (channels swapped, noise in the silence) shows as a poor match.
@@ -167,6 +168,13 @@ def test_id3_texts_are_latin1():
             description = (b"format it\nname " + name + b"\nmessage " + comment.encode("utf-8")
                            + b"\nsample square 16 64 loop beep\npattern 0 16\nnote 0 0 C-4 1\n")
             song = ws.module(f"{i}.it", description)
+            expected_comment = comment
+            if ENGINE == "openmpt":
+                # libopenmpt reads IT texts in code page 437 and gives them in UTF-8; what
+                # ISO-8859-1 lacks of them becomes '?'.
+                title, expected_comment = (
+                    openmpt_reference.metadata(song, key).decode().encode("latin-1", "replace")
+                    .decode("latin-1") for key in ("title", "message_raw"))
             mp3 = ws.path(f"{i}.mp3")
             r = ws.run(song, "-q", "-o", mp3)
             check_equal(r.status, 0, f"{title}: exported")
@@ -179,10 +187,10 @@ def test_id3_texts_are_latin1():
             # COMM: a language, a description ended by a zero, the text.
             encoding, body = frames.get("COMM", (None, b"\0\0\0\0"))
             text = body[3:].split(b"\0", 1)[1].rstrip(b"\0").decode("latin-1")
-            check_equal((encoding, text), (0, comment), f"{title}: the ID3v2 comment")
+            check_equal((encoding, text), (0, expected_comment), f"{title}: the ID3v2 comment")
             v1_title, v1_comment = id3v1_texts(data)
             check_equal(v1_title, title, f"{title}: the ID3v1 title")
-            check(len(v1_comment) >= 28 and comment.startswith(v1_comment),
+            check(len(v1_comment) >= 28 and expected_comment.startswith(v1_comment),
                   f"{title}: the ID3v1 comment, cut", v1_comment)
 
 

@@ -12,6 +12,9 @@ import subprocess
 import openmpt_reference
 from harness import Workspace, check, check_equal, finish
 
+# Each run names its engine.
+ONE_ENGINE = True
+
 # Three orders on two channels, the last jumping back to the first: volumes, a slide and a
 # loop, and nothing random, so that every render of it is the same.
 SONG = """format xm

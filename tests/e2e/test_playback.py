@@ -3,7 +3,7 @@ quiet mode, the audio errors and the live pattern view of display."""
 
 import re
 
-from harness import Workspace, check, check_equal, finish
+from harness import ENGINE, Workspace, check, check_equal, finish
 
 BANNER = ("Marrowtide B5.1, September 2006\n"
           "compiled by root at Fri Oct 16 10:23:48 UTC 2026 on FreeBSD\n")
@@ -95,7 +95,11 @@ def test_damaged_settings_still_play():
         with open(ws.settings_file(), "wb") as f:
             f.write(struct.pack("=14i", *record))
         r = ws.run(tune, "-O", "null")
-        check_equal((r.status, r.err), (0, ""), "a damaged settings file plays without a fault")
+        # Every effect bit is set: libopenmpt has none of them, and says so once each.
+        lacking = "" if ENGINE == "modplug" else "".join(
+            f">>> WARNING: {name} is not available with the openmpt engine\n"
+            for name in ("noise", "reverb", "megabass", "surround"))
+        check_equal((r.status, r.err), (0, lacking), "a damaged settings file plays without a fault")
         check("{0:04}  ord: " in r.out, "at the default rate and channels", r.out[-200:])
 
 
@@ -110,6 +114,10 @@ DISPLAY_ALL = """row   1   2   3   4
   6 ... ... ... ...
   7 ... ... ... ...
 """
+# An IT note byte of 253 is a fade to libmodplug, no note to libopenmpt (as to Impulse
+# Tracker).
+if ENGINE == "openmpt":
+    DISPLAY_ALL = DISPLAY_ALL.replace("~~~", "...")
 PATTERN_1 = """  0 ... ... ... G-7
   1 ... ... ... ...
   2 ... ... ... ...

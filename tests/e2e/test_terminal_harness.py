@@ -15,6 +15,9 @@ import terminal
 from harness import Workspace, check, check_equal, finish
 from pulse import PulseServer
 
+# The end-to-end helpers alone: no decoder runs.
+ONE_ENGINE = True
+
 PYTHON = sys.executable
 
 

@@ -8,7 +8,7 @@ import re
 import shutil
 import subprocess
 
-from harness import BINARY, Workspace, check, check_equal, finish
+from harness import ENGINE_WORDS, PROGRAM, Workspace, check, check_equal, finish
 
 TUNES = {
     "a.it": "format it\nname Valgrind IT\nsample square 16 64 loop a\ninstrument 1 one\n"
@@ -51,7 +51,7 @@ def test_memcheck():
         done = subprocess.run(
             ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
              "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
-             f"--log-file={log}", BINARY, "-O", "null"],
+             f"--log-file={log}", PROGRAM, *ENGINE_WORDS, "-O", "null"],
             input=session(ws).encode(), capture_output=True, env=env, cwd=ws.root, timeout=600)
         with open(log) as f:
             report = f.read()
