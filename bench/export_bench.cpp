@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/fd_write.h"
+#include "console/log.h"
 #include "export/aiff_export.h"
 #include "export/compressed_export.h"
 #include "export/export_formats.h"
@@ -71,6 +72,8 @@ std::string output_file;
 void load_fixture() {
     default_settings(settings);
     settings.verbosity_level = 0;
+    // Quiet as -q is: the progress lines would time the terminal, not the export.
+    log_set_verbosity(&settings.verbosity_level);
     module_path = module_file.data();
     module_path_owned = 0;
     load_module();
