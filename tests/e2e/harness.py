@@ -29,6 +29,12 @@ PROGRAM = BINARY
 STEMS_ANSWER = "" if ENGINE == "modplug" else "n\n"
 
 
+def export_lines(path, letter):
+    """The shell's input lines that export the loaded song to path in the menu's format
+    letter, answering the stems question after an audio one (every letter but h, IT)."""
+    return ["export", path, letter, *(STEMS_ANSWER.splitlines() if letter != "h" else [])]
+
+
 def _engine_binary(binary, engine):
     """An executable named as the binary that replaces itself by the binary with -E engine
     before the caller's words, keeping the name it was started by, so that every way a
