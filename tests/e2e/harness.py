@@ -23,6 +23,16 @@ ENGINE = os.environ.get("MARROWTIDE_ENGINE", "modplug")
 ENGINE_WORDS = [] if ENGINE == "modplug" else ["-E", ENGINE]
 # The binary itself, whatever the engine.
 PROGRAM = BINARY
+# The answer to the question the export menu asks after an audio format on an engine that
+# can mute channels ("stems (n/c/i)?"): none, so the export is the whole song as on an
+# engine that cannot. Scripts that pipe menu answers put it after the format's letter.
+STEMS_ANSWER = "" if ENGINE == "modplug" else "n\n"
+
+
+def export_lines(path, letter):
+    """The shell's input lines that export the loaded song to path in the menu's format
+    letter, answering the stems question after an audio one (every letter but h, IT)."""
+    return ["export", path, letter, *(STEMS_ANSWER.splitlines() if letter != "h" else [])]
 
 
 def _engine_binary(binary, engine):

@@ -8,7 +8,7 @@ import resource
 import subprocess
 
 from audio_files import sndfile_read, wave_sizes
-from harness import BINARY, ENGINE, Workspace, check, check_equal, finish
+from harness import BINARY, ENGINE, Workspace, check, check_equal, export_lines, finish
 
 # Two orders of a looping saw, short enough to render many times, through an instrument
 # whose volume and panning vary at random with every note.
@@ -68,9 +68,9 @@ def test_the_same_song_renders_alike():
         # With reverb, whose state the decoder would carry from one render to the next, and
         # after playing, which leaves the decoder somewhere in the song.
         lines = [f"open {song}", "reverb", "play", "", "S",
-                 "export", ws.path("a.wav"), "a", "export", ws.path("b.wav"), "a",
-                 "export", ws.path("c.flac"), "i", "export", ws.path("d.aiff"), "d",
-                 "export", ws.path("e.aiff"), "d"]
+                 *export_lines(ws.path("a.wav"), "a"), *export_lines(ws.path("b.wav"), "a"),
+                 *export_lines(ws.path("c.flac"), "i"), *export_lines(ws.path("d.aiff"), "d"),
+                 *export_lines(ws.path("e.aiff"), "d")]
         r = shell(ws, lines)
         check_equal(r.status, 0, "the shell's exports")
         first = read_bytes(ws.path("a.wav"))
@@ -87,8 +87,8 @@ def test_the_same_song_renders_alike():
         check_equal((fresh.status, read_bytes(ws.path("fresh.wav"))), (0, first),
                     "the first render of a fresh process")
         # Without reverb too: the random variation alone must not tell two renders apart.
-        lines = [f"open {song}", "export", ws.path("f.wav"), "a", "play", "", "S",
-                 "export", ws.path("g.wav"), "a"]
+        lines = [f"open {song}", *export_lines(ws.path("f.wav"), "a"), "play", "", "S",
+                 *export_lines(ws.path("g.wav"), "a")]
         check_equal(shell(ws, lines).status, 0, "exports before and after playing")
         check_equal(read_bytes(ws.path("g.wav")), read_bytes(ws.path("f.wav")),
                     "an export after playing equals the one before")

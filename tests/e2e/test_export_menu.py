@@ -2,7 +2,7 @@
 
 import os
 
-from harness import Workspace, check, check_equal, finish
+from harness import ENGINE, STEMS_ANSWER, Workspace, check, check_equal, export_lines, finish
 
 TUNE = """format it
 name Menu Tune
@@ -44,6 +44,9 @@ m) Export audio as MP3
 format> """
 
 ASK = "Export to filename [press enter to cancel]? "
+# After an audio format, an engine that can mute channels asks whether to take the song
+# apart; the scripts answer none.
+STEMS = "" if ENGINE == "modplug" else "stems (n/c/i)? "
 
 
 def session(ws, tune, lines):
@@ -55,13 +58,15 @@ def session(ws, tune, lines):
 def test_menu():
     with Workspace() as ws:
         tune = ws.module("menu.it", TUNE)
-        r, parts = session(ws, tune, ["export", "out.wav  ", "abc"])
-        check_equal(parts[2], ASK + MENU, "the file name question and the menu, byte for byte")
+        r, parts = session(ws, tune, ["export", "out.wav  ", "abc", *STEMS_ANSWER.splitlines()])
+        check_equal(parts[2], ASK + MENU + STEMS,
+                    "the file name question, the menu and the stems question, byte for byte")
         wav = ws.path("out.wav")
         check(os.path.exists(wav) and open(wav, "rb").read(4) == b"RIFF",
               "'abc' runs the WAVE entry; the name's trailing blanks are gone")
-        r, parts = session(ws, tune, ["export", "again.raw", " a", "A", "q", "f"])
-        check_equal(parts[2], ASK + MENU * 4, "' a', 'A' and 'q' show the menu again")
+        r, parts = session(ws, tune, ["export", "again.raw", " a", "A", "q", "f",
+                                           *STEMS_ANSWER.splitlines()])
+        check_equal(parts[2], ASK + MENU * 4 + STEMS, "' a', 'A' and 'q' show the menu again")
         check_equal(open(ws.path("again.raw"), "rb").read(), open(wav, "rb").read()[44:],
                     "f: little-endian raw, the WAVE's samples")
         r, parts = session(ws, tune, ["export", "   ", "help"])
@@ -74,16 +79,16 @@ def test_menu():
         check_equal(r.err, ">>> ERROR: ModPlug compiled without 'save' support\n"
                            ">>> ERROR: Error while exporting!\n", "h always fails")
         reason = "CAN'T open(\"{}\"): No such file or directory\n"
-        r, parts = session(ws, tune, ["export", ws.path("no/dir/x.wav"), "a"])
+        r, parts = session(ws, tune, export_lines(ws.path("no/dir/x.wav"), "a"))
         check_equal(r.err, ">>> ERROR: " + reason.format(ws.path("no/dir/x.wav")) +
                     ">>> ERROR: Error while exporting!\n", "a failed WAVE export, reason first")
-        r, parts = session(ws, tune, ["export", ws.path("no/dir/x.aiff"), "c"])
-        check_equal((r.err, parts[2].endswith("format> Error while exporting!\n")),
+        r, parts = session(ws, tune, export_lines(ws.path("no/dir/x.aiff"), "c"))
+        check_equal((r.err, parts[2].endswith(f"format> {STEMS}Error while exporting!\n")),
                     (">>> ERROR: " + reason.format(ws.path("no/dir/x.aiff")), True),
                     "a failed AIFF export is reported on standard output, its reason on error")
         for letter, bits in [("b", 16), ("c", 24), ("d", 32)]:
             name = ws.path(f"menu{bits}.aiff")
-            session(ws, tune, ["export", name, letter])
+            session(ws, tune, export_lines(name, letter))
             data = open(name, "rb").read() if os.path.exists(name) else b""
             check(data[:4] == b"FORM" and data[8:12] == b"AIFF", f"{letter}: an AIFF file")
         r, parts = session(ws, tune, ["export"])

@@ -9,7 +9,7 @@ import time
 
 import terminal
 from audio_files import aifc_frames, aiff_chunks, sndfile_read, wave_sizes
-from harness import BINARY, Workspace, big_tune, check, check_equal, finish
+from harness import BINARY, Workspace, big_tune, check, check_equal, export_lines, finish
 
 # 24 orders of 64 rows on 16 channels: three minutes of audio, long enough to be caught
 # in the middle of its export.
@@ -122,9 +122,8 @@ def test_menu(ws, tune):
             term.expect(prompt)
             term.send_line(f"open {tune}")
             term.expect(prompt)
-            term.send_line("export")
-            term.send_line(out)
-            term.send_line(letter)
+            for line in export_lines(out, letter):
+                term.send_line(line)
             running = wait_for_growth(out, term=term)
             if key is not None:
                 term.send(key)

@@ -11,7 +11,8 @@ import signal
 import time
 
 import terminal
-from harness import BINARY, ENGINES_LINE, Workspace, check, check_equal, finish
+from harness import (BINARY, ENGINES_LINE, STEMS_ANSWER, Workspace, check, check_equal,
+                     export_lines, finish)
 from screen import Screen
 
 VERSION = "Marrowtide B5.1, September 2006\n"
@@ -153,6 +154,9 @@ def test_completion_at_file_questions(ws):
         term.send_line("out" + TAB + "song.wav")
         term.expect("format> ")
         term.send_line("a")
+        for answer in STEMS_ANSWER.splitlines():
+            term.expect("stems (n/c/i)? ")
+            term.send_line(answer)
         term.expect(prompt)
         with open(ws.path("outdir/song.wav"), "rb") as wav:
             check_equal(wav.read(4), b"RIFF", "the export question completed the directory")
@@ -199,7 +203,7 @@ def test_typed_ahead_and_ctrl_d_at_a_question(ws):
         check(os.listdir(ws.root).count("typed.wav") == 0, "Ctrl-D cancelled the export")
         # Lines pasted in one go, the format question's plain answer among the edited
         # ones: every line reaches the question it was meant for.
-        lines = ["export", "typed.wav", "a", "version", "volume 70", "!"]
+        lines = [*export_lines("typed.wav", "a"), "version", "volume 70", "!"]
         term.send("".join(line + "\r" for line in lines))
         term.expect(re.compile(r"!\nvolume 70\n" + re.escape(prompt)))
         check(BANNER in term.text(), "the version ran after the export", term.tail(400))

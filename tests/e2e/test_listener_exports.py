@@ -8,7 +8,7 @@ import signal
 import subprocess
 import time
 
-from harness import BINARY, Workspace, check, check_equal, finish
+from harness import BINARY, Workspace, check, check_equal, export_lines, finish
 
 # An intro order and two orders that the last one's B01 jumps back to. Every order lasts
 # 32 rows of 6 ticks at tempo 125: 3.84 s.
@@ -226,10 +226,10 @@ def test_shell_commands_and_menu():
         letters = {"i": "flac", "j": "flac24", "k": "vorbis", "l": "opus", "m": "mp3"}
         script = [f"open {song}"]
         for letter in letters:
-            script += ["export", ws.path(f"menu-{letter}"), letter]
+            script += export_lines(ws.path(f"menu-{letter}"), letter)
         # The loop count and the fade reach the menu's exports too.
-        script += ["loops 1", "fadeout 3", "export", ws.path("menu-faded"), "i",
-                   "loops -1", "export", ws.path("menu-endless"), "k"]
+        script += ["loops 1", "fadeout 3", *export_lines(ws.path("menu-faded"), "i"),
+                   "loops -1", *export_lines(ws.path("menu-endless"), "k")]
         r = ws.run("-q", stdin="".join(line + "\n" for line in script).encode())
         for letter, kind in letters.items():
             sound = Sound(ws.path(f"menu-{letter}"))

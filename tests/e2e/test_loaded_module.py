@@ -7,7 +7,7 @@ import os
 import re
 import struct
 
-from harness import Workspace, check, check_equal, finish
+from harness import Workspace, check, check_equal, export_lines, finish
 
 PRELOAD = os.environ.get("FAILING_CALLS", "build/libfailing_calls.so")
 
@@ -92,7 +92,8 @@ def test_cd_after_a_relative_open():
         for directory in ["two", "none"]:
             out_aiff, out_wav = ws.path(f"{directory}.aiff"), ws.path(f"{directory}.wav")
             r = shell(ws, ["cd one", "open song.it", f"cd ../{directory}",
-                           "export", out_aiff, "b", "channels 1", "export", out_wav, "a"])
+                           *export_lines(out_aiff, "b"), "channels 1",
+                           *export_lines(out_wav, "a")])
             what = f"cd {directory}"
             check_equal((r.status, r.err), (0, ""), f"{what}: both exports succeed")
             check(os.path.exists(out_aiff) and read(out_aiff) == read(ref_aiff),
@@ -114,8 +115,9 @@ def test_replaced_and_removed_files():
         for what, change, setting, ref in cases:
             ws.module("song.it", OPENED)
             out_wav, out_raw, out_aiff = (ws.path(f"{what}.{ext}") for ext in ("wav", "raw", "aiff"))
-            r = shell(ws, ["open song.it", change, setting, "config", "export", out_wav, "a",
-                           "export", out_raw, "e", "export", out_aiff, "b", "export", out_wav, "a"],
+            r = shell(ws, ["open song.it", change, setting, "config", *export_lines(out_wav, "a"),
+                           *export_lines(out_raw, "e"), *export_lines(out_aiff, "b"),
+                           *export_lines(out_wav, "a")],
                       quiet=False)
             check_equal((r.status, r.err), (0, ""), f"{what}: no failure")
             check_wave(out_wav, ref, f"{what}, {setting}")
@@ -163,7 +165,7 @@ def test_reload_without_memory():
         flag, out = ws.path("no-memory"), ws.path("out.wav")
         env = {"LD_PRELOAD": PRELOAD, "MARROWTIDE_FAIL_NEW_WHILE": flag,
                "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0:alloc_dealloc_mismatch=0"}
-        lines = [f"open {song}", f"exec touch {flag}", "samplerate 22050", "export", out, "a"]
+        lines = [f"open {song}", f"exec touch {flag}", "samplerate 22050", *export_lines(out, "a")]
         r = ws.run("-q", "-O", "null", stdin="".join(l + "\n" for l in lines).encode(), env=env)
         check_equal((r.status, r.err), (0, ">>> ERROR: FATAL ERROR: Not enough memory\n" * 2),
                     "samplerate and the export each report the refused reload")
@@ -172,7 +174,7 @@ def test_reload_without_memory():
         # Memory back: the next export renders at the new rate.
         ref_22 = reference(ws, song, "ref-22050.wav", "-r", "22050")
         os.remove(flag)
-        lines += [f"exec rm {flag}", "export", out, "a"]
+        lines += [f"exec rm {flag}", *export_lines(out, "a")]
         r = ws.run("-q", "-O", "null", stdin="".join(l + "\n" for l in lines).encode(), env=env)
         check_equal((r.status, r.err.count("Not enough memory")), (0, 2),
                     "no report once memory is back")
