@@ -3,15 +3,18 @@ stream, the keys while playing (through a pseudo-terminal and a private PulseAud
 for real pacing), the pause menu of a list, damaged files skipped, --shuffle, --repeat,
 -j on several files and the one-file jobs refused."""
 
+import array
 import json
+import math
 import os
 import re
 import signal
 import subprocess
 import time
 
+import openmpt_reference
 import terminal
-from harness import BINARY, STATUS, Workspace, check, check_equal, finish
+from harness import BINARY, ENGINE, STATUS, Workspace, check, check_equal, finish
 from pulse import PulseServer
 
 NOTICE = "Playing \n(any key to pause)\n"
@@ -19,6 +22,12 @@ LIST_PAUSE_MENU = (">>> \n\n>>> Paused\nResume => ENTER\nStop   => S\nNext   => 
                    "Quit   => Q\n\noption? ")
 RESUMED = ">>> Playing \n(any key to pause)\n"
 TITLE = re.compile(r"^\| +(Song \w+) +\|$", re.M)
+# A status line, also one past the song's end, where the openmpt engine has no pattern (-1).
+ANY_STATUS = re.compile(r">>> \{(\d+):(\d\d)\}  ord: \d+ - pat: -?\d+ - row: \d+ "
+                        r"- tempo: \d+     \r")
+# The first bytes of an XM: the signature the probe knows and a header cut short. Longer
+# cuts that hold the whole song header libopenmpt reads as a song with empty patterns.
+DAMAGED_BYTES = 80
 
 
 def short_song(title):
@@ -47,6 +56,14 @@ def streams_opened(server):
     with open(server.log_path, errors="replace") as log:
         return sum(1 for line in log
                    if "Created input" in line and "libao[marrowtide]" in line)
+
+
+def libopenmpt_reads(path):
+    try:
+        openmpt_reference.duration_ms(path)
+        return True
+    except ValueError:
+        return False
 
 
 def titles(text):
@@ -85,7 +102,7 @@ def test_three_in_order(ws, server):
     parts = text.split(NOTICE)
     check_equal(len(parts), 4, "a playing notice for each song")
     for name, part in zip(["One", "Two", "Three"], parts[1:]):
-        seconds = [int(m.group(1)) * 60 + int(m.group(2)) for m in STATUS.finditer(part)]
+        seconds = [int(m.group(1)) * 60 + int(m.group(2)) for m in ANY_STATUS.finditer(part)]
         check(seconds and seconds[0] == 0 and seconds[-1] == 1 and seconds == sorted(seconds)
               and len(seconds) >= 20, f"song {name}: its own status lines, from 0:00", seconds)
     check(elapsed >= 2.8, f"paced in real time ({elapsed:.2f} s for 2.88 s)")
@@ -198,7 +215,8 @@ def test_list_files(ws):
     with open(ws.path("dir/a.xm"), "rb") as f:
         whole = f.read()
     with open(ws.path("dir/broken.xm"), "wb") as f:
-        f.write(whole[:300])  # an XM header the probe knows, cut short
+        f.write(whole[:DAMAGED_BYTES])
+    check(not libopenmpt_reads(ws.path("dir/broken.xm")), "libopenmpt too refuses the damaged XM")
 
     r = ws.run(ws.path("dir"), "-O", "null")
     check_equal((r.status, titles(r.out)), (0, ["Song a", "Song b", "Song c"]),
@@ -241,7 +259,7 @@ def test_jobs(ws):
     with open(a, "rb") as f:
         broken = ws.path("jobs/broken.xm")
         with open(broken, "wb") as g:
-            g.write(f.read()[:300])
+            g.write(f.read()[:DAMAGED_BYTES])
     r = ws.run("-j", "a.xm", "broken.xm", "b.xm", cwd=ws.path("jobs"))
     lines = r.out.splitlines()
     check_equal([json.loads(line)["file"] for line in lines], ["a.xm", "b.xm"],
