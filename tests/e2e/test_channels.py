@@ -13,6 +13,9 @@ import openmpt_reference
 import terminal
 from harness import BINARY, Workspace, check, check_equal, finish
 
+# Each run names its engine: the openmpt cases and libmodplug's refusals.
+ONE_ENGINE = True
+
 with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
     import aifc

@@ -9,8 +9,8 @@ import signal
 import time
 
 import terminal
-from harness import (BINARY, PAUSE_MENU, STATUS, Workspace, big_tune, check, check_equal, finish,
-                     long_tune)
+from harness import (BINARY, ENGINE, PAUSE_MENU, STATUS, Workspace, big_tune, check, check_equal,
+                     finish, long_tune)
 from pulse import PulseServer
 
 # 16 rows at speed 6, tempo 125: 1.92 s a pattern. Two orders: 3.84 s.
@@ -26,6 +26,10 @@ order 0 0
 """
 
 LONG_TUNE = long_tune("Live Long")
+
+# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
+# channels: none.
+STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
 
 
 def environment(ws, server):
@@ -168,12 +172,13 @@ BIG_TUNE = big_tune("Live Big", 64) + \
 def test_signals_in_commands(ws, server):
     big = ws.module("big.it", BIG_TUNE)
     prompt = f"marrowtide[{ws.root}]% "
+    stems = STEMS_ANSWER.splitlines()
     cases = [
         ("SIGINT at the pager's pause", ["message"], "...press ENTER to continue (", signal.SIGINT),
         ("SIGTERM in the pattern view", ["display 1-2"], re.compile(r"\n  3 "), signal.SIGTERM),
-        ("SIGINT during an export", ["export", ws.path("big.wav"), "a"], " bytes written  \r",
+        ("SIGINT during an export", ["export", ws.path("big.wav"), "a", *stems], " bytes written  \r",
          signal.SIGINT),
-        ("SIGTERM during an AIFF export", ["export", ws.path("big.aiff"), "c"],
+        ("SIGTERM during an AIFF export", ["export", ws.path("big.aiff"), "c", *stems],
          "Exporting audio as AIFF", signal.SIGTERM),
     ]
     for what, lines, ready, sig in cases:

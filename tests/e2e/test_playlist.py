@@ -10,7 +10,19 @@ import subprocess
 import time
 
 import terminal
-from harness import BINARY, Result, Workspace, check, check_equal, finish
+from harness import BINARY, ENGINE, Result, Workspace, check, check_equal, finish
+
+# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
+# channels: none.
+STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
+
+
+def answer_stems(term):
+    """Answers the stems question where the engine asks it."""
+    if STEMS_ANSWER:
+        term.expect("stems (n/c/i)? ")
+        term.send(STEMS_ANSWER)
+
 
 START_MENU = ("[select an option, or press ENTER to cancel]\n"
               "a) Import playlist from current dir.\n"
@@ -405,6 +417,7 @@ def test_key_stops_playlist(ws, saved, order):
         term.send_line(module_file)
         term.expect("format> ")
         term.send_line("a")
+        answer_stems(term)
         refused = term.expect(prompt)
         check("CAN'T export onto the module file itself" in term.text()[info.end():refused.start()],
               "the export guard still knows the module's file", term.tail(300))
@@ -415,6 +428,7 @@ def test_key_stops_playlist(ws, saved, order):
         term.send_line(wav)
         term.expect("format> ")
         term.send_line("a")
+        answer_stems(term)
         term.expect(prompt)
         check(os.path.exists(wav) and open(wav, "rb").read(4) == b"RIFF",
               "the module exports after its item was deleted")

@@ -3,15 +3,18 @@ stream, the keys while playing (through a pseudo-terminal and a private PulseAud
 for real pacing), the pause menu of a list, damaged files skipped, --shuffle, --repeat,
 -j on several files and the one-file jobs refused."""
 
+import array
 import json
+import math
 import os
 import re
 import signal
 import subprocess
 import time
 
+import openmpt_reference
 import terminal
-from harness import BINARY, STATUS, Workspace, check, check_equal, finish
+from harness import BINARY, ENGINE, STATUS, Workspace, check, check_equal, finish
 from pulse import PulseServer
 
 NOTICE = "Playing \n(any key to pause)\n"
@@ -19,6 +22,12 @@ LIST_PAUSE_MENU = (">>> \n\n>>> Paused\nResume => ENTER\nStop   => S\nNext   => 
                    "Quit   => Q\n\noption? ")
 RESUMED = ">>> Playing \n(any key to pause)\n"
 TITLE = re.compile(r"^\| +(Song \w+) +\|$", re.M)
+# A status line, also one past the song's end, where the openmpt engine has no pattern (-1).
+ANY_STATUS = re.compile(r">>> \{(\d+):(\d\d)\}  ord: \d+ - pat: -?\d+ - row: \d+ "
+                        r"- tempo: \d+     \r")
+# The first bytes of an XM: the signature the probe knows and a header cut short. Longer
+# cuts that hold the whole song header libopenmpt reads as a song with empty patterns.
+DAMAGED_BYTES = 80
 
 
 def short_song(title):
@@ -47,6 +56,14 @@ def streams_opened(server):
     with open(server.log_path, errors="replace") as log:
         return sum(1 for line in log
                    if "Created input" in line and "libao[marrowtide]" in line)
+
+
+def libopenmpt_reads(path):
+    try:
+        openmpt_reference.duration_ms(path)
+        return True
+    except ValueError:
+        return False
 
 
 def titles(text):
@@ -85,7 +102,7 @@ def test_three_in_order(ws, server):
     parts = text.split(NOTICE)
     check_equal(len(parts), 4, "a playing notice for each song")
     for name, part in zip(["One", "Two", "Three"], parts[1:]):
-        seconds = [int(m.group(1)) * 60 + int(m.group(2)) for m in STATUS.finditer(part)]
+        seconds = [int(m.group(1)) * 60 + int(m.group(2)) for m in ANY_STATUS.finditer(part)]
         check(seconds and seconds[0] == 0 and seconds[-1] == 1 and seconds == sorted(seconds)
               and len(seconds) >= 20, f"song {name}: its own status lines, from 0:00", seconds)
     check(elapsed >= 2.8, f"paced in real time ({elapsed:.2f} s for 2.88 s)")
@@ -188,6 +205,97 @@ def test_keys(ws, server):
         check_equal(term.wait(timeout=5), 0, "display: + and the arrow act, v ends it")
 
 
+# A loud square on channel 1 and a soft saw on channel 2, both held through the song.
+TWO_VOICES = """format xm
+name Two Voices
+channels 2
+sample square 32 64 loop vol=64 loud
+sample saw 40 64 loop vol=16 soft
+instrument 1 Loud
+instrument 2 Soft
+pattern 0 64
+note 0 0 C-4 1
+note 0 1 G-4 2
+pattern 1 64
+order 0 1 1 1 1 1 1 1
+"""
+UNSUPPORTED = ">>> ERROR: channel muting needs the openmpt engine (-E openmpt)\n"
+WINDOW = 2205  # frames: 50 ms
+
+
+def levels(path):
+    """The RMS level of each 50 ms window of a 16-bit stereo recording."""
+    with open(path, "rb") as f:
+        samples = array.array("h", f.read())
+    size = WINDOW * 2
+    return [math.sqrt(sum(s * s for s in samples[i:i + size]) / size)
+            for i in range(0, len(samples) - size + 1, size)]
+
+
+def rms(samples):
+    return math.sqrt(sum(s * s for s in samples) / len(samples))
+
+
+def median_level(windows, start, end):
+    """The median level of the windows from start to end seconds."""
+    part = sorted(windows[round(start * 20):round(end * 20)])
+    return part[len(part) // 2] if part else 0.0
+
+
+def test_digit_keys(ws, server):
+    """1 mutes channel 1 and 1 again brings it back, judged by the sound on the sink: the
+    level while muted against the whole, as libopenmpt's own render with that channel
+    muted has it. libmodplug cannot mute: the key says so and the sound goes on."""
+    song = ws.module("voices.xm", TWO_VOICES)
+    recording = ws.path("voices.raw")
+    env = environment(ws, server)
+    with open(recording, "wb") as out:
+        recorder = subprocess.Popen(
+            ["parec", "-d", server.monitor, "--raw", "--format=s16le", "--rate=44100",
+             "--channels=2", "--latency-msec=20"], stdout=out, env=env)
+        try:
+            with terminal.spawn([BINARY, song, "-O", "pulse"], env=env, cwd=ws.root) as term:
+                term.expect(STATUS)
+                started = term.text()
+                time.sleep(1.5)
+                term.send("1")
+                time.sleep(2.0)
+                term.send("1")
+                time.sleep(1.5)
+                term.send("q")
+                status = term.wait(timeout=5)
+                said = term.text()[len(started):]
+        finally:
+            recorder.terminate()
+            recorder.wait(timeout=5)
+    check_equal(status, 0, "digit keys: q ends the song, status 0")
+    check("Paused" not in said and len(STATUS.findall(said)) > 50,
+          "digit keys: no pause, the status lines go on", said[-300:])
+    check_equal(said.count(UNSUPPORTED), 0 if ENGINE == "openmpt" else 2,
+                "digit keys: a line for each key only where the engine cannot mute")
+    windows = levels(recording)
+    sound = next((n for n, level in enumerate(windows) if level > 100), len(windows))
+    windows = windows[sound:]
+    # The key came 1.5 s after the first status line, the second 2 s later, q 1.5 s after.
+    whole = median_level(windows, 0.2, 1.2)
+    muted = median_level(windows, 2.0, 3.2)
+    again = median_level(windows, 4.0, 4.8)
+    if ENGINE == "openmpt":
+        reference_whole = array.array("h", openmpt_reference.render(song, to_ms=3000))
+        reference_muted = array.array("h", openmpt_reference.render(song, to_ms=3000,
+                                                                    muted_channels=[0]))
+        # Past the first second the notes are held and their level steady.
+        expected = rms(reference_muted[88200:]) / rms(reference_whole[88200:])
+    else:
+        expected = 1.0
+    ratio = muted / whole if whole else 0.0
+    check(whole > 1000 and abs(ratio / expected - 1) < 0.1,
+          f"digit keys: the level after 1 is {ratio:.3f} of the whole (expected {expected:.3f})",
+          [round(level) for level in windows[:120]])
+    check(whole > 1000 and abs(again / whole - 1) < 0.1,
+          f"digit keys: 1 again brings the whole back ({again:.0f} against {whole:.0f})")
+
+
 def test_list_files(ws):
     os.mkdir(ws.path("dir"))
     # Written out of order: the directory plays sorted by name.
@@ -198,7 +306,8 @@ def test_list_files(ws):
     with open(ws.path("dir/a.xm"), "rb") as f:
         whole = f.read()
     with open(ws.path("dir/broken.xm"), "wb") as f:
-        f.write(whole[:300])  # an XM header the probe knows, cut short
+        f.write(whole[:DAMAGED_BYTES])
+    check(not libopenmpt_reads(ws.path("dir/broken.xm")), "libopenmpt too refuses the damaged XM")
 
     r = ws.run(ws.path("dir"), "-O", "null")
     check_equal((r.status, titles(r.out)), (0, ["Song a", "Song b", "Song c"]),
@@ -241,7 +350,7 @@ def test_jobs(ws):
     with open(a, "rb") as f:
         broken = ws.path("jobs/broken.xm")
         with open(broken, "wb") as g:
-            g.write(f.read()[:300])
+            g.write(f.read()[:DAMAGED_BYTES])
     r = ws.run("-j", "a.xm", "broken.xm", "b.xm", cwd=ws.path("jobs"))
     lines = r.out.splitlines()
     check_equal([json.loads(line)["file"] for line in lines], ["a.xm", "b.xm"],
@@ -295,7 +404,7 @@ with Workspace() as ws:
     test_jobs(ws)
     test_playlist_order(ws)
 with Workspace() as ws, PulseServer() as server:
-    for test in (test_three_in_order, test_keys):
+    for test in (test_three_in_order, test_keys, test_digit_keys):
         try:
             test(ws, server)
         except terminal.TerminalError as error:

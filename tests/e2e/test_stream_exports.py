@@ -10,7 +10,11 @@ import threading
 
 import terminal
 
-from harness import BINARY, Workspace, check, check_equal, finish, long_tune
+from harness import BINARY, ENGINE, Workspace, check, check_equal, finish, long_tune
+
+# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
+# channels: none.
+STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
 
 
 def read_stream_wave(data):
@@ -157,7 +161,8 @@ def test_reader_closing_early():
 
         reader = threading.Thread(target=read_a_little)
         reader.start()
-        r = ws.run(song, "-q", "-l", "20", "-i", stdin=b"export\nfifo\na\nloops\n", timeout=60)
+        answers = f"export\nfifo\na\n{STEMS_ANSWER}loops\n"
+        r = ws.run(song, "-q", "-l", "20", "-i", stdin=answers.encode(), timeout=60)
         reader.join()
         check(r.status == 0 and r.err == ">>> WARNING: \"fifo\" was closed by its reader: the "
                                           "export stopped\n" and "loops: 20\n" in r.out,

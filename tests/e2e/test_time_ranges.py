@@ -8,6 +8,9 @@ import re
 import openmpt_reference
 from harness import Workspace, check, check_equal, finish, long_tune
 
+# Each run names its engine where it matters: libopenmpt's ranges and libmodplug's refusals.
+ONE_ENGINE = True
+
 # Order 0 jumps back to itself at its last row: orders 1 and 2 are a second subsong.
 TWO_SUBSONGS = """format xm
 name Two Songs

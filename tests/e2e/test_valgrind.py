@@ -8,7 +8,11 @@ import re
 import shutil
 import subprocess
 
-from harness import ENGINE_WORDS, PROGRAM, Workspace, check, check_equal, finish
+from harness import ENGINE, ENGINE_WORDS, PROGRAM, Workspace, check, check_equal, finish
+
+# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
+# channels and only for audio: none.
+STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
 
 TUNES = {
     "a.it": "format it\nname Valgrind IT\nsample square 16 64 loop a\ninstrument 1 one\n"
@@ -30,6 +34,10 @@ def session(ws):
         # such as MP3, the reload for playback starts the song again and takes them as keys).
         for letter in "ijklmabcdefgh":
             lines += ["export", ws.path(f"out-{name}-{letter}"), letter]
+            if letter == "a" and STEMS_ANSWER:
+                lines.append("c")  # the channel stems too, where the engine makes them
+            elif letter != "h":
+                lines += STEMS_ANSWER.splitlines()
         lines += ["config", "advanced", "play"]
     lines += ["playlist", "a", "m", "0", "2", "n", "a.it", "d", "1", "v", "s",
               ws.path("list.txt"), "p", "q", "y",
@@ -61,6 +69,10 @@ def test_memcheck():
         out = done.stdout.decode("latin-1")
         check(out.count("Playing") >= 3 and "Valgrind S3M" in out, "the session did its work",
               out[-300:])
+        if STEMS_ANSWER:
+            # Each tune sounds on one channel: one stem each, the silent ones skipped.
+            stems = sorted(n for n in os.listdir(ws.root) if re.search(r"-ch\d+\.", n))
+            check_equal(len(stems), len(TUNES), "one channel stem for each tune")
         if done.returncode != 0:
             print(report[-3000:])
 
