@@ -9,8 +9,8 @@ import signal
 import time
 
 import terminal
-from harness import (BINARY, ENGINE, PAUSE_MENU, STATUS, Workspace, big_tune, check, check_equal,
-                     finish, long_tune)
+from harness import (BINARY, PAUSE_MENU, STATUS, STEMS_ANSWER, big_tune, check, check_equal, finish,
+                     long_tune, Workspace)
 from pulse import PulseServer
 
 # 16 rows at speed 6, tempo 125: 1.92 s a pattern. Two orders: 3.84 s.
@@ -26,10 +26,6 @@ order 0 0
 """
 
 LONG_TUNE = long_tune("Live Long")
-
-# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
-# channels: none.
-STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
 
 
 def environment(ws, server):

@@ -10,11 +10,7 @@ import subprocess
 import time
 
 import terminal
-from harness import BINARY, ENGINE, Result, Workspace, check, check_equal, finish
-
-# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
-# channels: none.
-STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
+from harness import BINARY, STEMS_ANSWER, check, check_equal, finish, Result, Workspace
 
 
 def answer_stems(term):

@@ -10,11 +10,7 @@ import threading
 
 import terminal
 
-from harness import BINARY, ENGINE, Workspace, check, check_equal, finish, long_tune
-
-# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
-# channels: none.
-STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
+from harness import BINARY, STEMS_ANSWER, check, check_equal, finish, long_tune, Workspace
 
 
 def read_stream_wave(data):

@@ -8,11 +8,8 @@ import re
 import shutil
 import subprocess
 
-from harness import ENGINE, ENGINE_WORDS, PROGRAM, Workspace, check, check_equal, finish
+from harness import ENGINE_WORDS, PROGRAM, STEMS_ANSWER, check, check_equal, finish, Workspace
 
-# The export menu's answer to "stems (n/c/i)?", asked only by an engine that can mute
-# channels and only for audio: none.
-STEMS_ANSWER = "n\n" if ENGINE != "modplug" else ""
 
 TUNES = {
     "a.it": "format it\nname Valgrind IT\nsample square 16 64 loop a\ninstrument 1 one\n"
