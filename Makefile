@@ -29,6 +29,8 @@ run: deps build
 check: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) -DMARROWTIDE_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+	# The benches are built, not run, so that they keep up with the code they call.
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target marrowtide_bench marrowtide_library_bench
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	scripts/deb-check $(BUILD_DIR)
 	$(MAKE) check-sanitize

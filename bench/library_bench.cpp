@@ -98,7 +98,7 @@ void run_listing() {
         std::exit(1);
     dup2(null_fd, 1);
     close(null_fd);
-    list_directory(nullptr);
+    list_directory();
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
