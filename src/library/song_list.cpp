@@ -64,7 +64,8 @@ int load_song(list_walk &walk) {
     if (walk.failed[index])
         return 0;
     const song_entry &song = walk.songs[index];
-    if (open_module_reported(song.path.c_str(), song.report_refusal)) {
+    // A song without the chosen subsong is reported and skipped as one that does not load.
+    if (open_module_reported(song.path.c_str(), song.report_refusal) && chosen_subsong_fits()) {
         show_info_table();
         return 1;
     }

@@ -122,6 +122,16 @@ def test_subsongs():
         check_equal(r.status, 0, "the first subsong is every engine's")
 
 
+def test_a_list_skips_songs_without_the_subsong():
+    with Workspace() as ws:
+        two = ws.module("two.xm", TWO_SUBSONGS)
+        one = ws.module("one.xm", long_tune("Only One"))
+        r = ws.run("-O", "null", "-E", "openmpt", "--subsong=2", one, two, timeout=60)
+        check(r.status == 0 and r.err == ">>> ERROR: subsong 2: the song has 1 subsong\n"
+              and "Two Songs" in r.out and "Only One" not in r.out,
+              "the song without a second subsong is skipped, the other plays", r)
+
+
 def test_stems_keep_the_range_and_subsong():
     # One channel: its stem is the whole export, of the same subsong and range.
     with Workspace() as ws:
@@ -191,6 +201,7 @@ test_openmpt_ranges_are_exact()
 test_modplug_ranges_stop_at_the_exact_frame()
 test_subsongs()
 test_stems_keep_the_range_and_subsong()
+test_a_list_skips_songs_without_the_subsong()
 test_order_and_time_ranges_do_not_mix()
 test_playback_keeps_to_the_range()
 test_shell_goto_time_and_subsong()
