@@ -29,8 +29,11 @@ void goto_time(const char *argument) {
 void cmd_subsong(const char *argument) {
     int count = module_subsong_count();
     if (argument == nullptr || argument[0] == '\0') {
-        std::printf("subsong: %d of %d\n",
-                    chosen_subsong > 0 ? static_cast<int>(chosen_subsong) : 1, count);
+        // The one that plays: a choice the engine or module cannot render is not it.
+        bool chosen_plays = chosen_subsong > 0 && chosen_subsong <= count &&
+                            current_decoder->select_subsong != nullptr;
+        std::printf("subsong: %d of %d\n", chosen_plays ? static_cast<int>(chosen_subsong) : 1,
+                    count);
         return;
     }
     int32_t number = 0;

@@ -192,6 +192,12 @@ def test_shell_goto_time_and_subsong():
               "subsong tells and chooses", r)
         check(wave_data(out) == openmpt_reference.render(song, subsong=1),
               "the export renders the chosen subsong")
+        r = ws.run(song, "-E", "openmpt", "-i",
+                   stdin=f"subsong 2\nopen {long_song}\nsubsong\nopen {song}\nsubsong\n"
+                         "subsong 2\nengine modplug\nsubsong\n".encode())
+        check_equal(re.findall(r"subsong: \d+ of \d+", r.out),
+                    ["subsong: 1 of 1", "subsong: 1 of 2", "subsong: 1 of 1"],
+                    "another module, or an engine without subsongs, plays the first")
         r = ws.run(song, "-i", stdin=b"subsong 2\nsubsong\n")
         check(">>> ERROR: subsongs need the openmpt engine (-E openmpt)\n" in r.err
               and "subsong: 1 of 1\n" in r.out, "libmodplug has one subsong", r)
