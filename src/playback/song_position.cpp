@@ -1,6 +1,7 @@
 #include "playback/song_position.h"
 
 #include "console/log.h"
+#include "playback/audio_output.h"
 #include "playback/decoder_settings.h"
 #include "playback/module_facts.h"
 #include "playback/module_loader.h"
@@ -88,6 +89,9 @@ void playback_range_starts() {
         seek_song_start(0);
         seek_song_time(range_from_ms);
         start_pending = false;
+        // The status line tells the song's time, which here is the range's start.
+        bytes_played = static_cast<uint64_t>(range_from_ms) * loaded_format.rate / 1000 *
+                       static_cast<uint64_t>(loaded_format.channels * loaded_format.bits / 8);
     }
     if (end_limited)
         frames_left = range_frame_count(loaded_format.rate);

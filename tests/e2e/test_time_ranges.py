@@ -168,6 +168,9 @@ def test_playback_keeps_to_the_range():
         check(r.status == 0 and positions and (1, 19) <= positions[0] <= (1, 21)
               and (1, 39) <= positions[-1] <= (1, 41),
               "playback starts at --from and ends at --to", positions[:1] + positions[-1:])
+        seconds = re.findall(r"\{(\d+):(\d\d)\}", r.out)
+        check(seconds and seconds[0] == ("0", "10") and seconds[-1] == ("0", "12"),
+              "the status line tells the song's time", seconds[:1] + seconds[-1:])
 
 
 def test_shell_goto_time_and_subsong():
