@@ -45,26 +45,63 @@ struct stem {
 
 // The stems handed out to the workers and the count finished; the only state they share.
 struct stem_queue {
-    stem_queue(std::vector<stem> &all, const export_format &written_as)
-        : stems(all), format(written_as) {}
+    stem_queue(std::vector<stem> &all, const export_format &written_as, int stem_kind)
+        : stems(all), format(written_as), kind(stem_kind) {}
     std::vector<stem> &stems;
     const export_format &format;
+    int kind;
     std::atomic<size_t> next{0};
+    std::atomic<bool> out_of_memory{false};
+    // Held while a module is built or released: loading reads the engine's settings,
+    // which only one thread at a time may touch.
+    std::mutex building;
     std::mutex lock;
     std::condition_variable finished_one;
     size_t finished = 0;
     int working = 0; ///< workers not yet returned
 };
 
-// A worker: takes stems until none is left or a signal came, then says it is done.
+// The module of stem index (from 0) of count: the loaded module's copy, where its export
+// starts, every other channel or instrument muted. Null when memory ran out.
+decoder_module *build_stem_module(int kind, int index, int count) {
+    decoder_module *module = copy_loaded_module();
+    if (module == nullptr)
+        return nullptr;
+    module_copy_start(module, static_cast<int>(start_order));
+    if (kind == STEMS_CHANNELS)
+        module_copy_solo_channel(module, index);
+    else
+        module_copy_solo_instrument(module, index, count);
+    return module;
+}
+
+// Renders one stem on a module of its own, built when its turn comes and released when
+// written, so that the job holds one module a worker whatever the count of stems.
+void render_stem(stem_queue &queue, size_t index) {
+    stem &one = queue.stems[index];
+    {
+        std::lock_guard<std::mutex> hold(queue.building);
+        one.source.module = build_stem_module(queue.kind, static_cast<int>(index),
+                                              static_cast<int>(queue.stems.size()));
+    }
+    if (one.source.module == nullptr) {
+        queue.out_of_memory = true;
+        return;
+    }
+    one.written = queue.format.write(one.path.c_str(), queue.format, &one.source);
+    std::lock_guard<std::mutex> hold(queue.building);
+    module_copy_release(one.source.module);
+    one.source.module = nullptr;
+}
+
+// A worker: takes stems until none is left, a signal came or memory ran out, then says
+// it is done.
 void render_stems(stem_queue &queue) {
     for (;;) {
         size_t index = queue.next.fetch_add(1);
-        bool more = index < queue.stems.size() && exit_signal_number == 0;
-        if (more) {
-            stem &one = queue.stems[index];
-            one.written = queue.format.write(one.path.c_str(), queue.format, &one.source);
-        }
+        bool more = index < queue.stems.size() && exit_signal_number == 0 && !queue.out_of_memory;
+        if (more)
+            render_stem(queue, index);
         std::lock_guard<std::mutex> hold(queue.lock);
         if (more)
             ++queue.finished;
@@ -88,32 +125,6 @@ int stem_count(int kind) {
         return static_cast<int>(module_channel_count());
     unsigned int instruments = module_instrument_count();
     return static_cast<int>(instruments != 0 ? instruments : module_sample_count());
-}
-
-// Builds every stem's module before any worker starts: loading touches the engine's
-// shared settings, rendering then touches each module alone.
-bool build_modules(std::vector<stem> &stems, int kind) {
-    int count = static_cast<int>(stems.size());
-    for (int index = 0; index < count; ++index) {
-        decoder_module *module = copy_loaded_module();
-        if (module == nullptr) {
-            report_out_of_memory();
-            return false;
-        }
-        stems[static_cast<size_t>(index)].source.module = module;
-        module_copy_start(module, static_cast<int>(start_order));
-        if (kind == STEMS_CHANNELS)
-            module_copy_solo_channel(module, index);
-        else
-            module_copy_solo_instrument(module, index, count);
-    }
-    return true;
-}
-
-void release_modules(std::vector<stem> &stems) {
-    for (stem &one : stems)
-        if (one.source.module != nullptr)
-            module_copy_release(one.source.module);
 }
 
 int worker_count(int jobs, size_t stems) {
@@ -206,15 +217,15 @@ int render_all_stems(const char *path, const export_format &format, int kind, in
     // As the AIFF export leaves it: then no stem's writer changes the shared message.
     if (format.kind == EXPORT_AIFF)
         module_message_use_line_feeds();
-    if (!build_modules(stems, kind)) {
-        release_modules(stems);
-        return 0;
-    }
     log_info("Exporting %d stems, %s to %s\n", count, stems.front().path.c_str(),
              stems.back().path.c_str());
-    stem_queue queue{stems, format};
+    stem_queue queue{stems, format, kind};
     run_workers(queue, worker_count(jobs, stems.size()));
-    release_modules(stems);
+    if (queue.out_of_memory) {
+        log_info("\n");
+        report_out_of_memory();
+        return 0;
+    }
 
     int written = 0;
     bool failed = false;
