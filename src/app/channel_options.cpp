@@ -4,6 +4,7 @@
 
 #include "console/log.h"
 #include "console/text.h"
+#include "export/export_stream.h"
 #include "playback/channel_meters.h"
 #include "playback/channel_mute.h"
 
@@ -93,6 +94,11 @@ int channel_options_check(const char *output_path) {
     }
     if (channel_options.stems != STEMS_NONE && output_path == nullptr) {
         log_error("--stems needs -o <output file>\n");
+        return 0;
+    }
+    // Stems are files named after the output's: one stream cannot hold them.
+    if (channel_options.stems != STEMS_NONE && names_standard_output(output_path)) {
+        log_error("--stems writes files: -o - cannot hold them\n");
         return 0;
     }
     return 1;

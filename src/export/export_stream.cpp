@@ -1,5 +1,6 @@
 #include "export/export_stream.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,8 @@ int claimed_fd = -1;
 // The output name standard output was claimed for: once claimed, /dev/stdout names
 // standard error.
 const char *claimed_name = nullptr;
-bool reader_left = false;
+// Atomic: the stem workers each open their file while the others write.
+std::atomic<bool> reader_left{false};
 
 } // namespace
 

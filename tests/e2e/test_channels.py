@@ -87,6 +87,8 @@ def test_refusals(ws, song):
         (["-E", "openmpt", "-o", "x.wav", song, "--mute=1;2"],
          '--mute: "1;2" is no list of channels, as 1,3,5-8', "a list that is none"),
         (["-E", "openmpt", song, "--stems"], "--stems needs -o <output file>", "stems without -o"),
+        (["-E", "openmpt", song, "--stems", "-o", "-", "-f", "wav"],
+         "--stems writes files: -o - cannot hold them", "stems to standard output"),
         (["-E", "openmpt", "-o", "x.wav", song, "--stems=drums"],
          '--stems takes channels or instruments, not "drums"', "an unknown kind of stems"),
         (["-E", "openmpt", "-o", "x.wav", song, "--stems", "--jobs=0"],
