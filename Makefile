@@ -1,6 +1,7 @@
 # Wraps CMake so that the two README commands do all the set-up.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
+THREADS_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 5
 PREFIX ?= /usr/local
@@ -8,7 +9,7 @@ DESTDIR ?=
 JOBS ?= 2
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all build configure deps run check check-sanitize fuzz fuzz-smoke bench install clean format
+.PHONY: all build configure deps run check check-sanitize check-threads fuzz fuzz-smoke bench install clean format
 
 all: build
 
@@ -34,6 +35,7 @@ check: deps
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	scripts/deb-check $(BUILD_DIR)
 	$(MAKE) check-sanitize
+	$(MAKE) check-threads
 	$(MAKE) fuzz-smoke
 
 # The same tests once more on a build with AddressSanitizer and UndefinedBehaviorSanitizer;
@@ -44,6 +46,14 @@ check-sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The jobs that render on several threads (stems), on a ThreadSanitizer build; any report
+# fails the run.
+check-threads: deps
+	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) -DMARROWTIDE_WERROR=ON \
+		-DMARROWTIDE_THREAD_SANITIZE=ON -DMARROWTIDE_TESTS=OFF
+	cmake --build $(THREADS_DIR) -j $(JOBS) --target marrowtide demo_tune
+	scripts/thread-check $(THREADS_DIR)
 
 # The libFuzzer targets, built with clang from the same sources.
 fuzz: deps
