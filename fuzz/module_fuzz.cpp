@@ -5,23 +5,15 @@
 // The input is the module file itself, so a finding can be handed to the program as it
 // stands.
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <string>
-#include <unistd.h>
 
 #include <libmodplug/modplug.h>
-#include <nlohmann/json.hpp>
 
-#include "app/module_json.h"
 #include "decoder_features.h"
-#include "export/pager.h"
-#include "export/song_text.h"
 #include "fuzz_support.h"
+#include "module_input.h"
 #include "playback/audio_output.h"
 #include "playback/engine_modplug.h"
 #include "playback/module_loader.h"
@@ -33,10 +25,6 @@ namespace {
 constexpr int CHUNKS_EACH_SIDE = 4;
 constexpr unsigned MAX_PATTERNS_READ = 256;
 
-std::string module_file;
-std::string message_file;
-char path_buffer[PATH_MAX];
-int null_fd = -1;
 // Keeps the reads of the pattern cells from being optimised away.
 volatile unsigned cell_sink;
 
@@ -66,17 +54,15 @@ uint32_t loudness(const unsigned char *bytes, int size) {
     }
     return size >= 2 ? magnitude(sum / static_cast<uint64_t>(size / 2)) : 0;
 }
-// Exactly one chunk, on the heap, so that ASan sees a decoder writing past it.
-std::unique_ptr<unsigned char[]> chunk;
 
 void decode_chunks(uint32_t side) {
     for (uint32_t i = 0; i < CHUNKS_EACH_SIDE; ++i) {
-        int got = ModPlug_Read(modplug_file(loaded_module), chunk.get(), MIX_BUFFER_SIZE);
+        int got = ModPlug_Read(modplug_file(loaded_module), module_chunk(), MIX_BUFFER_SIZE);
         require(got <= MIX_BUFFER_SIZE);
         feature(F_CHUNK_SIZE, side << 8 | i << 4 | magnitude(got > 0 ? got : 0));
         if (got <= 0)
             break;
-        feature(F_LOUDNESS, side << 8 | i << 4 | loudness(chunk.get(), got));
+        feature(F_LOUDNESS, side << 8 | i << 4 | loudness(module_chunk(), got));
         // What the status line shows after every chunk.
         int order = ModPlug_GetCurrentOrder(modplug_file(loaded_module));
         ModPlug_GetCurrentPattern(modplug_file(loaded_module));
@@ -118,24 +104,14 @@ unsigned read_pattern(int pattern, unsigned channels) {
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     fuzz_setup(argc, argv);
     default_settings(settings);
-    module_file = fuzz_file_dir() + "/input.module";
-    message_file = fuzz_file_dir() + "/message.txt";
-    require(module_file.size() < sizeof path_buffer);
-    null_fd = open("/dev/null", O_WRONLY);
-    require(null_fd >= 0);
-    chunk.reset(new unsigned char[MIX_BUFFER_SIZE]);
+    module_input_setup();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    write_file(module_file, data, size);
     default_settings(settings);
     settings.verbosity_level = 1;
-    std::memcpy(path_buffer, module_file.c_str(), module_file.size() + 1);
-    module_path = path_buffer;
-    module_path_owned = 0;
-    load_module();
-    if (module_path == nullptr)
+    if (!load_module_input(data, size))
         return 0; // refused: the decoder does not take it
 
     const unsigned channels = ModPlug_NumChannels(modplug_file(loaded_module));
@@ -148,17 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     feature(F_LENGTH,
             magnitude(static_cast<uint32_t>(ModPlug_GetLength(modplug_file(loaded_module)))));
 
-    list_sample_names(null_fd);
-    list_instrument_names(null_fd);
-    if (const char *message = ModPlug_GetMessage(modplug_file(loaded_module))) {
-        const size_t length = std::strlen(message);
-        feature(F_MESSAGE, magnitude(length));
-        page_text(message, static_cast<int32_t>(length));
-    }
-    save_message(message_file.c_str());
-    std::string description;
-    require(describe_loaded_module(module_path, description) == 1);
-    require(nlohmann::json::accept(description));
+    const char *message = ModPlug_GetMessage(modplug_file(loaded_module));
+    if (message != nullptr)
+        feature(F_MESSAGE, magnitude(std::strlen(message)));
+    exercise_module_texts(message);
 
     decode_chunks(0);
     ModPlug_SeekOrder(modplug_file(loaded_module), data[size - 1]);

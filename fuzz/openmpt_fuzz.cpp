@@ -6,22 +6,13 @@
 // reads them. The input is the module file itself, so a finding can be handed to the
 // program as it stands.
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <string>
-#include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
-#include "app/module_json.h"
 #include "decoder_features.h"
-#include "export/pager.h"
-#include "export/song_text.h"
 #include "fuzz_support.h"
+#include "module_input.h"
 #include "playback/audio_output.h"
 #include "playback/decoder.h"
 #include "playback/engine_openmpt.h"
@@ -36,10 +27,6 @@ constexpr int CHUNKS_EACH_SIDE = 4;
 constexpr unsigned MAX_PATTERNS_READ = 256;
 constexpr int MAX_SUBSONGS_READ = 64;
 
-std::string module_file;
-std::string message_file;
-char path_buffer[PATH_MAX];
-int null_fd = -1;
 // Keeps the reads of the pattern cells from being optimised away.
 volatile unsigned sink;
 
@@ -60,12 +47,9 @@ enum feature_kind : uint32_t {
     F_CELL_NOTE,
 };
 
-// Exactly one chunk, on the heap, so that ASan sees a render writing past it.
-std::unique_ptr<unsigned char[]> chunk;
-
 void decode_chunks(decoder_module *module, uint32_t side) {
     for (uint32_t i = 0; i < CHUNKS_EACH_SIDE; ++i) {
-        int got = current_decoder->read(module, chunk.get(), MIX_BUFFER_SIZE);
+        int got = current_decoder->read(module, module_chunk(), MIX_BUFFER_SIZE);
         require(got >= 0 && got <= MIX_BUFFER_SIZE);
         feature(F_CHUNK_SIZE, side << 8 | i << 4 | magnitude(static_cast<uint32_t>(got)));
         if (got == 0)
@@ -110,17 +94,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     fuzz_setup(argc, argv);
     default_settings(settings);
     current_decoder = &decoder_openmpt;
-    module_file = fuzz_file_dir() + "/input.module";
-    message_file = fuzz_file_dir() + "/message.txt";
-    require(module_file.size() < sizeof path_buffer);
-    null_fd = open("/dev/null", O_WRONLY);
-    require(null_fd >= 0);
-    chunk.reset(new unsigned char[MIX_BUFFER_SIZE]);
+    module_input_setup();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    write_file(module_file, data, size);
     default_settings(settings);
     settings.verbosity_level = 1;
     // The file's size picks the format (the float read and its conversion for 32 bits)
@@ -128,11 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sample_bits = size % 2 == 1 ? 32 : 16;
     settings.resampling_mode = static_cast<int32_t>(size / 2 % 4);
     loop_count = 0;
-    std::memcpy(path_buffer, module_file.c_str(), module_file.size() + 1);
-    module_path = path_buffer;
-    module_path_owned = 0;
-    load_module();
-    if (module_path == nullptr)
+    if (!load_module_input(data, size))
         return 0; // refused: the library does not take it
     decoder_module *module = loaded_module;
 
@@ -156,17 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         feature(F_LENGTH, magnitude(static_cast<uint32_t>(subsong_length)));
     }
 
-    list_sample_names(null_fd);
-    list_instrument_names(null_fd);
-    if (const char *message = current_decoder->message(module)) {
-        const size_t length = std::strlen(message);
-        feature(F_MESSAGE, magnitude(length));
-        page_text(message, static_cast<int32_t>(length));
-    }
-    save_message(message_file.c_str());
-    std::string description;
-    require(describe_loaded_module(module_path, description) == 1);
-    require(nlohmann::json::accept(description));
+    const char *message = current_decoder->message(module);
+    if (message != nullptr)
+        feature(F_MESSAGE, magnitude(std::strlen(message)));
+    exercise_module_texts(message);
 
     decode_chunks(module, 0);
     current_decoder->seek_order(module, data[size - 1]);
