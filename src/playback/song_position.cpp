@@ -90,7 +90,7 @@ void playback_range_starts() {
         seek_song_time(range_from_ms);
         start_pending = false;
         // The status line tells the song's time, which here is the range's start.
-        bytes_played = static_cast<uint64_t>(range_from_ms) * loaded_format.rate / 1000 *
+        bytes_played = time_to_frames(range_from_ms, loaded_format.rate) *
                        static_cast<uint64_t>(loaded_format.channels * loaded_format.bits / 8);
     }
     if (end_limited)
